@@ -1,0 +1,246 @@
+#include "Unit1.h"
+
+#include "notification/Unit3.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/ErrorReport.h"
+#include "platform/MessageBox.h"
+#include "platform/Resources.h"
+#include "platform/TimeFormat.h"
+
+#include <QAction>
+#include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include <limits>
+
+using platform::connectHandler;
+
+QByteArray notice_time;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kNoticeTimeBytes = 20;
+
+QFont tahoma(int pixelSize)
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+QByteArray formattedTimeOfDay(const QTime& time)
+{
+    return platform::toAnsi(platform::TimeFormatter::format(time), kNoticeTimeBytes);
+}
+
+QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false); // no default button: Enter does nothing at window level
+    return button;
+}
+
+platform::Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)
+{
+    auto* label = new platform::Label(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(at);
+    label->setCaption(caption);
+    return label;
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget* parent) : Form(parent)
+{
+    Form1 = this; // the global names the window already while it is being created
+    setObjectName(QStringLiteral("Form1"));
+    setClientSize(401, 313);
+    setPosition(Position::ScreenCenter);
+    setCaption(QStringLiteral("Tockly"));
+    setFont(tahoma(11));
+    QWidget* client = clientArea();
+
+    // Non-window controls first, in painting order.
+    Shape1 = new platform::Shape(client);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(0, 0, 403, 56);
+    Shape1->setBrushRole(QPalette::Dark); // the button-shadow colour
+
+    Label2 = makeLabel(client, "Label2", QStringLiteral("Text of the notification"), {17, 146});
+    Label7 = makeLabel(client, "Label7", QStringLiteral("Status:"), {17, 70});
+    QFont bold = font();
+    bold.setBold(true);
+    Label7->setFont(bold);
+    Label7->setCaption(Label7->text());
+    Label_status = makeLabel(client, "Label_status", QStringLiteral("empty"), {63, 70});
+    Label1 = makeLabel(client, "Label1", QStringLiteral("Notification time"), {17, 96});
+    Label5 = makeLabel(client, "Label5", QStringLiteral("(hours : minutes : seconds)"), {97, 96});
+    QPalette grey = Label5->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    Label5->setPalette(grey);
+
+    image_top_logotype = new platform::Image(client);
+    image_top_logotype->setObjectName(QStringLiteral("image_top_logotype"));
+    image_top_logotype->setGeometry(0, 0, 500, 56);
+
+    Label3 = makeLabel(client, "Label3", QStringLiteral("Tockly"), {63, 11});
+    Label3->setFont(tahoma(29));
+    Label3->setCaption(Label3->text());
+
+    label_test_play_sound = makeLabel(client, "label_test_play_sound", QStringLiteral("Play sound"), {165, 200});
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    label_test_play_sound->setFont(underlined);
+    label_test_play_sound->setCaption(label_test_play_sound->text());
+    label_test_play_sound->setCursor(Qt::PointingHandCursor);
+
+    // Window controls, above all of the above.
+    Button_run_notification = makeButton(client, "Button_run_notification", QStringLiteral("Start"), {17, 258, 112, 38});
+    Button2 = makeButton(client, "Button2", QStringLiteral("Minimize"), {141, 258, 112, 38});
+    Button3 = makeButton(client, "Button3", QStringLiteral("About"), {265, 258, 112, 38});
+
+    checkbox_play_sound = new platform::CheckBox(client);
+    checkbox_play_sound->setObjectName(QStringLiteral("checkbox_play_sound"));
+    checkbox_play_sound->setText(QStringLiteral("Enable sound notification"));
+    checkbox_play_sound->setGeometry(17, 198, 144, 17);
+    checkbox_play_sound->setChecked(true);
+    checkbox_play_sound->setCursor(Qt::PointingHandCursor);
+
+    Checkbox_check_run_notifications_when_minimize_program = new platform::CheckBox(client);
+    Checkbox_check_run_notifications_when_minimize_program->setObjectName(
+        QStringLiteral("Checkbox_check_run_notifications_when_minimize_program"));
+    Checkbox_check_run_notifications_when_minimize_program->setText(
+        QStringLiteral("To check start of the reminders when you minimize the program"));
+    Checkbox_check_run_notifications_when_minimize_program->setGeometry(17, 221, 336, 17);
+    Checkbox_check_run_notifications_when_minimize_program->setChecked(true);
+    Checkbox_check_run_notifications_when_minimize_program->setCursor(Qt::PointingHandCursor);
+
+    DateTimePicker1 = new QDateTimeEdit(client);
+    DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
+    DateTimePicker1->setGeometry(17, 115, 360, 21);
+    DateTimePicker1->setDisplayFormat(platform::TimeFormatter::pickerDisplayFormat());
+    DateTimePicker1->setCalendarPopup(false);
+
+    Edit1 = new QLineEdit(client);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(17, 165, 360, 21);
+    Edit1->setMaxLength(std::numeric_limits<int>::max());
+
+    setTabOrder(Button_run_notification, Button2);
+    setTabOrder(Button2, Button3);
+    setTabOrder(Button3, checkbox_play_sound);
+    setTabOrder(checkbox_play_sound, Checkbox_check_run_notifications_when_minimize_program);
+    setTabOrder(Checkbox_check_run_notifications_when_minimize_program, DateTimePicker1);
+    setTabOrder(DateTimePicker1, Edit1);
+
+    // Components that are not visible.
+    Timer3 = new platform::Timer(this, 300, false);
+    Timer3->setObjectName(QStringLiteral("Timer3"));
+    Timer2 = new platform::Timer(this, 1000, true);
+    Timer2->setObjectName(QStringLiteral("Timer2"));
+    TrayIcon1 = new platform::TrayIcon(this);
+    TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
+    TrayIcon1->setHint(QStringLiteral("Tockly"));
+    if (auto ico = platform::findResource(QStringLiteral("ICON"), QStringLiteral("TRAYICON"))) {
+        QPixmap pixmap;
+        pixmap.loadFromData(*ico, "ICO");
+        TrayIcon1->setIcon(QIcon(pixmap));
+    }
+    PopupMenu1 = new QMenu();
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    N11 = PopupMenu1->addAction(QStringLiteral("Show"));
+    N11->setObjectName(QStringLiteral("N11"));
+    N21 = PopupMenu1->addAction(QStringLiteral("Close"));
+    N21->setObjectName(QStringLiteral("N21"));
+    TrayIcon1->setPopupMenu(PopupMenu1);
+    XPManifest1 = new QObject(this);
+    XPManifest1->setObjectName(QStringLiteral("XPManifest1"));
+    Timer1 = new platform::Timer(this, 500, false);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    // Events.
+    connectHandler(Timer2, &platform::Timer::tick, this, [this] { Timer2Timer(Timer2); });
+    connectHandler(Button_run_notification, &QPushButton::clicked, this,
+                   [this] { Button_run_notificationClick(Button_run_notification); });
+    connectHandler(Timer1, &platform::Timer::tick, this, [this] { Timer1Timer(Timer1); });
+    connectHandler(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    connectHandler(TrayIcon1, &platform::TrayIcon::click, this, [this] { TrayIcon1Click(TrayIcon1); });
+    connectHandler(N11, &QAction::triggered, this, [this] { N11Click(N11); });
+    connectHandler(N21, &QAction::triggered, this, [this] { N21Click(N21); });
+    connectHandler(Timer3, &platform::Timer::tick, this, [this] { Timer3Timer(Timer3); });
+    connectHandler(label_test_play_sound, &platform::Label::clicked, this,
+                   [this] { label_test_play_soundClick(label_test_play_sound); });
+    attachCheckBoxHandlers();
+    connectHandler(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+
+    platform::guarded([this] { FormCreate(this); });
+}
+
+TForm1::~TForm1()
+{
+    delete PopupMenu1;
+}
+
+void TForm1::attachCheckBoxHandlers()
+{
+    checkbox_play_sound->onClick = [this] { checkbox_play_soundClick(checkbox_play_sound); };
+    Checkbox_check_run_notifications_when_minimize_program->onClick = [this] {
+        Checkbox_check_run_notifications_when_minimize_programClick(
+            Checkbox_check_run_notifications_when_minimize_program);
+    };
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    Label_status->setCaption(QStringLiteral("empty"));
+    DateTimePicker1->setDateTime(platform::Clock::current());
+    platform::Application::setHintHidePause(10000);
+    label_test_play_sound->setToolTip(QStringLiteral("Test of the sound"));
+    image_top_logotype->resize(Form1->frameGeometry().width(), image_top_logotype->height());
+    if (auto png = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG"))) {
+        // A missing or broken picture leaves the grey band underneath in view.
+        image_top_logotype->setPicture(QImage::fromData(*png, "PNG"));
+    }
+    load_settings();
+}
+
+void TForm1::Timer2Timer(QObject*)
+{
+    Form1->setCaption(platform::TimeFormatter::format(platform::Clock::current().time()));
+}
+
+void TForm1::Button_run_notificationClick(QObject*)
+{
+    if (Button_run_notification->text() == QLatin1String("Stop")) {
+        Timer1->setEnabled(false);
+        Button_run_notification->setText(QStringLiteral("Start"));
+        Label_status->setCaption(QStringLiteral("reminder stopped"));
+        return;
+    }
+    notice_time = formattedTimeOfDay(DateTimePicker1->dateTime().time());
+    if (notice_time.isEmpty() || notice_time == "::") {
+        platform::messageBox(QStringLiteral("Time of the notification is entered incorrectly"),
+                             QStringLiteral("Error"), platform::MessageIcon::Error,
+                             platform::MessageButtons::Ok);
+        return;
+    }
+    notice_text = Edit1->text();
+    Timer1->setEnabled(true);
+    Button_run_notification->setText(QStringLiteral("Stop"));
+    Label_status->setCaption(platform::fromAnsi("notification is planned at " + notice_time));
+}
+
+void TForm1::Timer1Timer(QObject*)
+{
+    if (formattedTimeOfDay(platform::Clock::current().time()) != notice_time)
+        return;
+    Timer1->setEnabled(false);
+    Form3->showModal();
+}

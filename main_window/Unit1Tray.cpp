@@ -1,0 +1,47 @@
+// Tray mode: Minimize, the notification-area icon and its menu.
+
+#include "Unit1.h"
+
+#include "platform/Application.h"
+#include "platform/MessageBox.h"
+#include "platform/TimeFormat.h"
+
+#include <QCheckBox>
+
+void TForm1::Button2Click(QObject*)
+{
+    if (Checkbox_check_run_notifications_when_minimize_program->isChecked() && !Timer1->enabled()) {
+        const QString question = QStringLiteral("The planned reminder is not started. Start?") + u'\r' +
+                                 QStringLiteral("Yes \u2013 start and minimize") + u'\r' +
+                                 QStringLiteral("No \u2013 only minimize");
+        const int answer = platform::messageBox(question, QStringLiteral("Reminder is not started"),
+                                                platform::MessageIcon::Question,
+                                                platform::MessageButtons::YesNo);
+        if (answer == platform::IdYes)
+            Button_run_notificationClick(this);
+    }
+    // Looked at again: a reminder that Yes has just started counts.
+    if (Timer1->enabled())
+        TrayIcon1->setHint(platform::fromAnsi("Notification is planned at: " + notice_time));
+    else
+        TrayIcon1->setHint(QStringLiteral("Tockly"));
+    Form1->hide();
+    TrayIcon1->setVisible(true);
+}
+
+void TForm1::N11Click(QObject*)
+{
+    Form1->show();
+    TrayIcon1->setVisible(false);
+}
+
+void TForm1::TrayIcon1Click(QObject*)
+{
+    Form1->show();
+    Form1->activate();
+}
+
+void TForm1::N21Click(QObject*)
+{
+    platform::Application::halt();
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The few controls whose behaviour differs from Qt's own widgets.
+
+#include <QCheckBox>
+#include <QColor>
+#include <QImage>
+#include <QLabel>
+#include <QWidget>
+#include <functional>
+
+namespace platform {
+
+// A filled rectangle without outline.
+class Shape : public QWidget {
+    Q_OBJECT
+public:
+    explicit Shape(QWidget* parent);
+    void setBrushColor(const QColor& color);
+    // A palette role instead of a fixed colour, so that the theme's colour shows.
+    void setBrushRole(QPalette::ColorRole role);
+    QColor brushColor() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QColor m_color;
+    QPalette::ColorRole m_role = QPalette::NoRole;
+};
+
+// An image control: draws its picture at natural size from its top-left corner, cut
+// at its edges. Asking for its canvas gives it a white bitmap of its own size.
+class Image : public QWidget {
+    Q_OBJECT
+public:
+    explicit Image(QWidget* parent);
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return m_picture; }
+    QImage& canvas();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QImage m_picture;
+};
+
+// A label that can be clicked; it draws no background of its own.
+class Label : public QLabel {
+    Q_OBJECT
+public:
+    explicit Label(const QString& text, QWidget* parent);
+
+    // Sets the text; a label that sizes itself to its text (the default) resizes.
+    void setCaption(const QString& caption);
+    QString caption() const { return text(); }
+    void setAutoSize(bool autoSize) { m_autoSize = autoSize; }
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_autoSize = true;
+};
+
+// A check box whose click event is raised whenever its checked state changes, by the
+// user or by code, and which can be detached by clearing onClick.
+class CheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit CheckBox(QWidget* parent);
+    std::function<void()> onClick;
+};
+
+} // namespace platform

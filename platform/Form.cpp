@@ -1,0 +1,183 @@
+#include "Form.h"
+
+#include "Application.h"
+#include "Modality.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace platform {
+
+namespace {
+QPointer<Form> g_activeForm;
+QPointer<Form> g_mainForm;
+} // namespace
+
+Form::Form(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_layout->addWidget(m_client);
+    setBorderStyle(BorderStyle::Dialog);
+}
+
+Form::~Form() = default;
+
+void Form::setClientSize(int width, int height)
+{
+    if (m_borderStyle == BorderStyle::Dialog) {
+        m_client->setFixedSize(width, height);
+        m_layout->setSizeConstraint(QLayout::SetFixedSize);
+    } else {
+        m_client->setMinimumSize(0, 0);
+        m_client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(width, height);
+    }
+}
+
+void Form::setBorderStyle(BorderStyle style)
+{
+    m_borderStyle = style;
+    if (style == BorderStyle::Dialog) {
+        // A fixed frame with a caption and only the close box.
+        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    } else {
+        m_layout->setSizeConstraint(QLayout::SetDefaultConstraint);
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    }
+}
+
+void Form::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    setWindowTitle(caption);
+    emit captionChanged(caption);
+}
+
+void Form::setModalResult(int result)
+{
+    m_modalResult = result;
+    if (result != mrNone && m_modalLoop)
+        m_modalLoop->exit();
+}
+
+int Form::showModal()
+{
+    QPointer<Form> previous = g_activeForm;
+    m_modal = true;
+    m_modalResult = mrNone;
+    bool wasActive = false;
+    {
+        WindowDisabler disabler(this);
+        show();
+        activate(); // the activation event runs here, before the modal loop
+        m_modalResult = mrNone;
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        while (m_modalResult == mrNone) {
+            // After the application was told to end, event loops return at once.
+            if (loop.exec() < 0 || QCoreApplication::closingDown()) {
+                m_modalResult = mrCancel;
+                break;
+            }
+        }
+        m_modalLoop = nullptr;
+        wasActive = g_activeForm == this;
+        hide();
+    }
+    m_modal = false;
+    if (wasActive && previous && previous != this && previous->isVisible())
+        previous->activate();
+    return m_modalResult;
+}
+
+void Form::closeForm()
+{
+    if (m_modal) {
+        setModalResult(mrCancel);
+        return;
+    }
+    hide();
+    if (this == g_mainForm)
+        Application::terminate();
+}
+
+void Form::activate()
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+    becomeActive();
+}
+
+Form* Form::activeForm() { return g_activeForm; }
+void Form::setMainForm(Form* form) { g_mainForm = form; }
+Form* Form::mainForm() { return g_mainForm; }
+
+void Form::becomeActive()
+{
+    if (g_activeForm == this)
+        return;
+    g_activeForm = this;
+    emit activated();
+}
+
+bool Form::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        becomeActive();
+        break;
+    case QEvent::Hide:
+        if (g_activeForm == this && !isVisible())
+            g_activeForm = nullptr;
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void Form::closeEvent(QCloseEvent* event)
+{
+    // A disabled window takes no input, its close box included.
+    event->ignore();
+    if (isEnabled())
+        closeForm();
+}
+
+void Form::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_position == Position::MainFormCenter || !m_positioned)
+        applyPosition();
+}
+
+void Form::applyPosition()
+{
+    QRect area;
+    if (m_position == Position::ScreenCenter) {
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+    } else if (m_position == Position::MainFormCenter) {
+        if (g_mainForm && g_mainForm != this && g_mainForm->isVisible())
+            area = g_mainForm->frameGeometry();
+        else if (QScreen* screen = QGuiApplication::primaryScreen())
+            area = screen->availableGeometry();
+    }
+    if (area.isNull())
+        return;
+    m_positioned = true;
+    const QSize size = frameGeometry().size();
+    move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+} // namespace platform

@@ -1,0 +1,78 @@
+#pragma once
+// A window of the program: a fixed client area on which its controls sit, a caption,
+// the activation event and the modal show that the notification relies on.
+
+#include <QPointer>
+#include <QWidget>
+
+class QEventLoop;
+class QVBoxLayout;
+
+namespace platform {
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    enum ModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+    enum class Position { Designed, ScreenCenter, MainFormCenter };
+    enum class BorderStyle { Dialog, None };
+
+    explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
+
+    // The area inside the frame; controls are placed on it in client pixels.
+    QWidget* clientArea() const { return m_client; }
+    void setClientSize(int width, int height);
+    void setBorderStyle(BorderStyle style);
+    BorderStyle borderStyle() const { return m_borderStyle; }
+    void setPosition(Position position) { m_position = position; }
+
+    QString caption() const { return m_caption; }
+    void setCaption(const QString& caption);
+
+    // Shows the form modally: disables the program's other visible windows, shows and
+    // activates the form, raises activated() once before the modal loop starts, then
+    // resets the modal result and loops until it is set. Hides the form, re-enables
+    // exactly the windows it disabled and hands activation back. Returns the result.
+    int showModal();
+    bool isModal() const { return m_modal; }
+    int modalResult() const { return m_modalResult; }
+    void setModalResult(int result);
+
+    // Close: ends a modal show with the cancel result; closing the main form ends the
+    // program; any other form is hidden.
+    void closeForm();
+
+    // Makes this the program's active form; raises activated() only when activation
+    // passes to it from another form of the program (a message box does not count).
+    void activate();
+    static Form* activeForm();
+
+    static void setMainForm(Form* form);
+    static Form* mainForm();
+
+signals:
+    void activated();
+    void captionChanged(const QString& caption);
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void becomeActive();
+    void applyPosition();
+
+    QWidget* m_client = nullptr;
+    QVBoxLayout* m_layout = nullptr;
+    QString m_caption;
+    BorderStyle m_borderStyle = BorderStyle::Dialog;
+    Position m_position = Position::Designed;
+    bool m_positioned = false;
+    bool m_modal = false;
+    int m_modalResult = mrNone;
+    QEventLoop* m_modalLoop = nullptr;
+};
+
+} // namespace platform

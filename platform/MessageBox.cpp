@@ -1,0 +1,126 @@
+#include "MessageBox.h"
+
+#include "Form.h"
+#include "Modality.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QWindow>
+
+namespace platform {
+
+namespace {
+
+QPointer<QStyle> g_messageBoxStyle;
+
+QMessageBox::Icon toQtIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Error: return QMessageBox::Critical;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QString plainLines(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+} // namespace
+
+WindowDisabler::WindowDisabler(const QWidget* except)
+{
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == except || !w->isVisible() || !w->isEnabled())
+            continue;
+        const Qt::WindowType type = w->windowType();
+        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
+            continue;
+        w->setEnabled(false);
+        m_disabled.append(w);
+    }
+}
+
+WindowDisabler::~WindowDisabler()
+{
+    for (const auto& w : std::as_const(m_disabled))
+        if (w)
+            w->setEnabled(true);
+}
+
+void setMessageBoxStyle(QStyle* style) { g_messageBoxStyle = style; }
+
+int messageBox(const QString& text, const QString& title, MessageIcon icon,
+               MessageButtons buttons, QWidget* owner)
+{
+    if (!owner)
+        owner = Form::activeForm();
+    if (owner && !owner->isVisible())
+        owner = nullptr;
+
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("MessageBox"));
+    if (g_messageBoxStyle)
+        box.setStyle(g_messageBoxStyle);
+    box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(plainLines(text));
+    box.setIcon(toQtIcon(icon));
+    if (buttons == MessageButtons::Ok) {
+        box.setStandardButtons(QMessageBox::Ok);
+        box.setDefaultButton(QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Ok);
+    } else {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+    }
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
+
+    int result = IdCancel;
+    {
+        // Qt's own modality would also block a window shown while the box is open
+        // (the main window brought back from the tray); disable exactly the open ones.
+        WindowDisabler disabler(&box);
+        box.winId();
+        if (owner)
+            box.windowHandle()->setTransientParent(owner->window()->windowHandle());
+        QEventLoop loop;
+        bool answered = false;
+        QObject::connect(&box, &QMessageBox::finished, &loop, [&] {
+            answered = true;
+            loop.quit();
+        });
+        box.show();
+        box.raise();
+        box.activateWindow();
+        loop.exec();
+        box.hide();
+
+        // Not answered: the application is ending and took every event loop with it.
+        if (answered) {
+            const QAbstractButton* clicked = box.clickedButton();
+            if (buttons == MessageButtons::Ok)
+                result = IdOk; // OK, Enter, Esc and the close box alike
+            else
+                result = clicked == box.button(QMessageBox::Yes) ? IdYes : IdNo;
+        }
+    }
+    // As on closing any owned box, activation returns to the owner.
+    if (auto* form = qobject_cast<Form*>(owner); form && form->isVisible())
+        form->activate();
+    return result;
+}
+
+} // namespace platform

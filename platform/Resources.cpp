@@ -1,0 +1,36 @@
+#include "Resources.h"
+
+#include <QResource>
+#include <QSet>
+
+namespace platform {
+
+namespace {
+QSet<QString> g_missing;
+QString resourcePath(const QString& type, const QString& name)
+{
+    return QStringLiteral(":/%1/%2").arg(type, name);
+}
+} // namespace
+
+std::optional<QByteArray> findResource(const QString& type, const QString& name)
+{
+    const QString path = resourcePath(type, name);
+    if (g_missing.contains(path))
+        return std::nullopt;
+    QResource resource(path);
+    if (!resource.isValid() || resource.size() == 0)
+        return std::nullopt;
+    return resource.uncompressedData();
+}
+
+void setResourceMissingForTest(const QString& type, const QString& name, bool missing)
+{
+    const QString path = resourcePath(type, name);
+    if (missing)
+        g_missing.insert(path);
+    else
+        g_missing.remove(path);
+}
+
+} // namespace platform

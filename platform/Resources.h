@@ -1,0 +1,17 @@
+#pragma once
+// Resources carried by the program, found by type and name (":/TYPE/NAME" in Qt's
+// resource system). A lookup can fail.
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace platform {
+
+// The bytes of the resource, or nothing when the program does not carry it.
+std::optional<QByteArray> findResource(const QString& type, const QString& name);
+
+// Lets a test make one resource missing (missing = true) or bring it back.
+void setResourceMissingForTest(const QString& type, const QString& name, bool missing);
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#pragma once
+// The notice chime, synthesised.
+
+#include <cstdint>
+#include <vector>
+
+namespace chime {
+
+constexpr int kSampleRate = 24000;
+constexpr int kSampleCount = 19829;
+
+std::vector<std::int16_t> samples();
+// The whole RIFF/WAVE file image: 44-byte header and the samples.
+std::vector<char> waveImage();
+
+} // namespace chime

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and starts Tockly. Without a display it starts a
+# virtual X server with a window manager, runs the program there and writes a
+# screenshot to build/screenshot.png.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+source "$ROOT/scripts/deps.sh"
+
+install_missing $BUILD_PACKAGES $RUN_PACKAGES
+build_program
+PROGRAM="$ROOT/build/bin/tockly"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    exec "$PROGRAM"
+fi
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT INT TERM
+
+display=":$((90 + RANDOM % 100))"
+echo "No display found: starting a virtual X server on $display with a window manager."
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY="$display"
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+pids+=($!)
+
+"$PROGRAM" &
+program=$!
+pids+=($program)
+for _ in $(seq 100); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Tockly"\|[0-9]:[0-9][0-9]' && break
+    sleep 0.1
+done
+sleep 1
+/usr/bin/import -window root "$ROOT/build/screenshot.png"
+echo "Tockly runs on the virtual display $display; screenshot: build/screenshot.png"
+echo "Press Ctrl+C to stop."
+wait "$program"

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test headless.
+set -euo pipefail
+ROOT="$(cd "$(dirname "$0")/.." && pwd)"
+source "$ROOT/scripts/deps.sh"
+
+install_missing $BUILD_PACKAGES $RUN_PACKAGES $TEST_PACKAGES
+build_program
+cd "$ROOT/build"
+ctest --output-on-failure --timeout 600 -j "$(nproc)"

@@ -1,0 +1,16 @@
+#pragma once
+// The built-in visual theme.
+
+#include <QString>
+
+namespace theme {
+
+// Makes the fonts the theme names available to the program (Tahoma from the system's
+// Wine font folder when present; otherwise the desktop's sans font stands in).
+void registerFonts();
+
+// Switches to the theme with this declared name (letter case ignored); reports a
+// missing theme in an error box and returns false, leaving the platform's own look.
+bool trySetStyle(const QString& name);
+
+} // namespace theme
