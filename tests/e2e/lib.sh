@@ -1,0 +1,178 @@
+# Shared harness of the end-to-end tests: a private X desktop (Xvfb with openbox, and on
+# request a tray host, a compositor, a PulseAudio null sink and a D-Bus session), the
+# real program started in it, and helpers to drive and look at it as a user would.
+#
+#   source "$(dirname "$0")/lib.sh" "$1"    # $1: the program to test
+#   e2e_desktop tray compositor sound dbus   # any of these extras
+#   e2e_start                                # starts the program; sets PROGRAM_PID
+#   ... xdotool ..., e2e_wait_window, e2e_shot NAME ...
+#   e2e_pass                                 # or e2e_fail "why"
+# Everything started here is ended by PID when the script exits.
+
+set -euo pipefail
+
+PROGRAM="$(readlink -f "$1")"
+E2E_NAME="$(basename "$0" .sh)"
+BUILD_DIR="$(cd "$(dirname "$PROGRAM")/.." && pwd)"
+ARTIFACTS="$BUILD_DIR/e2e-artifacts/$E2E_NAME"
+rm -rf "$ARTIFACTS"
+mkdir -p "$ARTIFACTS"
+E2E_TMP="$(mktemp -d /tmp/tockly-e2e.XXXXXX)"
+export HOME="$E2E_TMP/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+export XDG_RUNTIME_DIR="$E2E_TMP/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset WAYLAND_DISPLAY SESSION_MANAGER AT_SPI_BUS_ADDRESS
+export QT_QPA_PLATFORM=xcb
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+
+E2E_PIDS=()
+PROGRAM_PID=""
+
+e2e_cleanup() {
+    local pid
+    for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+        kill "${E2E_PIDS[i]}" 2>/dev/null || true
+    done
+    sleep 0.2
+    for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
+    if [ -n "${E2E_DISPLAY_NUM:-}" ]; then
+        rm -f "/tmp/.X${E2E_DISPLAY_NUM}-lock" "/tmp/.X11-unix/X${E2E_DISPLAY_NUM}"
+    fi
+    rm -rf "$E2E_TMP"
+}
+trap e2e_cleanup EXIT
+
+e2e_log() { echo "[$E2E_NAME] $*"; }
+e2e_fail() {
+    e2e_log "FAIL: $*"
+    e2e_shot failure || true
+    [ -f "$E2E_TMP/program.log" ] && { echo "--- program output"; cat "$E2E_TMP/program.log"; } || true
+    exit 1
+}
+e2e_pass() { e2e_log "PASS"; exit 0; }
+
+# Waits until the command succeeds; $1 is the time limit in tenths of a second.
+e2e_until() {
+    local limit=$1
+    shift
+    local n
+    for ((n = 0; n < limit; n++)); do
+        if "$@" >/dev/null 2>&1; then return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
+e2e_desktop() {
+    local n
+    for ((n = 50 + RANDOM % 400; ; n++)); do
+        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+    done
+    E2E_DISPLAY_NUM=$n
+    export DISPLAY=":$n"
+    Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp +extension Composite >"$E2E_TMP/xvfb.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_until 100 xdpyinfo || e2e_fail "Xvfb did not start"
+    local extra
+    for extra in "$@"; do
+        case "$extra" in
+        dbus)
+            eval "$(dbus-launch --sh-syntax)"
+            E2E_PIDS+=("$DBUS_SESSION_BUS_PID")
+            ;;
+        esac
+    done
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_until 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || e2e_fail "openbox did not start"
+    for extra in "$@"; do
+        case "$extra" in
+        tray) e2e_start_tray ;;
+        compositor)
+            picom --backend xrender --no-fading-openclose >"$E2E_TMP/picom.log" 2>&1 &
+            E2E_PIDS+=($!)
+            E2E_COMPOSITOR_PID=$!
+            e2e_until 50 sh -c "xprop -root | grep -q _NET_WM_CM_S0 || xdpyinfo | grep -q Composite" || true
+            sleep 0.3
+            ;;
+        sound) e2e_start_sound ;;
+        dbus) ;;
+        *) e2e_fail "unknown desktop extra: $extra" ;;
+        esac
+    done
+}
+
+e2e_start_tray() {
+    trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+        --transparent false --tint 0x303030 >"$E2E_TMP/trayer.log" 2>&1 &
+    E2E_PIDS+=($!)
+    E2E_TRAY_PID=$!
+    e2e_until 50 sh -c 'xprop -root | grep -q . && xdotool search --class trayer' || e2e_fail "trayer did not start"
+}
+
+e2e_start_sound() {
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=true \
+        -L "module-null-sink sink_name=nullsink" -L module-native-protocol-unix \
+        >"$E2E_TMP/pulse.log" 2>&1 &
+    E2E_PIDS+=($!)
+    E2E_PULSE_PID=$!
+    export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
+    e2e_until 100 pactl info || e2e_fail "pulseaudio did not start"
+    pactl set-default-sink nullsink >/dev/null
+}
+
+# Starts the program (extra arguments are passed on); sets PROGRAM_PID.
+e2e_start() {
+    "$PROGRAM" "$@" >"$E2E_TMP/program.log" 2>&1 &
+    PROGRAM_PID=$!
+    E2E_PIDS+=($PROGRAM_PID)
+    e2e_wait_window main || e2e_fail "the main window did not come up"
+}
+
+# Prints the id of the program's visible window of that role: main (Form1), about
+# (Form2), overlay (Form3); the match is on the WM_CLASS the program gives its windows
+# and, failing that, on the title.
+e2e_window() {
+    local role=$1 id
+    case "$role" in
+    main) id=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^(Tockly|[0-9].*)$' 2>/dev/null | head -n1) ;;
+    about) id=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^About$' 2>/dev/null | head -n1) ;;
+    *) id=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name "$role" 2>/dev/null | head -n1) ;;
+    esac
+    [ -n "$id" ] && echo "$id"
+}
+e2e_wait_window() { e2e_until "${2:-100}" e2e_window "$1"; }
+
+# The geometry of a window as "X Y W H".
+e2e_geometry() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$4} /Absolute upper-left Y/{y=$4} /Width:/{w=$2} /Height:/{h=$2} END{print x, y, w, h}'
+}
+
+# One pixel of the screen as "R G B" (0-255).
+e2e_pixel() {
+    /usr/bin/import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n '2p' | sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d\n", $1, $2, $3}'
+}
+
+e2e_shot() { /usr/bin/import -window root "$ARTIFACTS/$1.png" 2>/dev/null; }
+
+# Clicks at a point of a window, in the window's own coordinates.
+e2e_click() {
+    local win=$1 x=$2 y=$3
+    xdotool mousemove --window "$win" "$x" "$y" click 1
+}
+
+# Waits for the program to end and checks its exit code.
+e2e_expect_exit() {
+    local code=$1 waited=0
+    while kill -0 "$PROGRAM_PID" 2>/dev/null; do
+        sleep 0.1
+        waited=$((waited + 1))
+        [ $waited -gt 100 ] && e2e_fail "the program did not end"
+    done
+    local rc=0
+    wait "$PROGRAM_PID" || rc=$?
+    [ "$rc" = "$code" ] || e2e_fail "exit code $rc, expected $code"
+}

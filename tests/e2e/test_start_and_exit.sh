@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# The program starts with its main window and ends with exit code 0 when the window
+# is closed and on SIGTERM.
+source "$(dirname "$0")/lib.sh" "$1"
+e2e_desktop
+
+e2e_start
+main=$(e2e_window main)
+read -r x y w h <<<"$(e2e_geometry "$main")"
+[ "$w" = 401 ] && [ "$h" = 313 ] || e2e_fail "client area ${w}x${h}, expected 401x313"
+e2e_shot started
+# Closing the window (as the close box does) ends the program.
+xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
+e2e_expect_exit 0
+
+e2e_start
+kill -TERM "$PROGRAM_PID"
+e2e_expect_exit 0
+e2e_pass
