@@ -134,7 +134,10 @@ bool Form::event(QEvent* event)
 {
     switch (event->type()) {
     case QEvent::WindowActivate:
-        becomeActive();
+        // A disabled window never takes activation over (a window manager may still
+        // focus it for a moment while a box above it closes).
+        if (isEnabled())
+            becomeActive();
         break;
     case QEvent::Hide:
         if (g_activeForm == this && !isVisible())
