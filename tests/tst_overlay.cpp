@@ -1,0 +1,258 @@
+// The notification: overlay, message, acknowledgement and the close one Timer3 tick later.
+
+#include "support/BoxWatcher.h"
+#include "support/TestMain.h"
+
+#include "app/Startup.h"
+#include "main_window/Unit1.h"
+#include "notification/Unit3.h"
+#include "platform/Clock.h"
+#include "platform/Resources.h"
+#include "platform/TimeFormat.h"
+
+#include <QDateTimeEdit>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+class TestOverlay : public QObject {
+    Q_OBJECT
+private:
+    platform::TestClock m_clock;
+
+    void plan(const QString& text)
+    {
+        Form1->DateTimePicker1->setDateTime(QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0)));
+        Form1->Edit1->setText(text);
+        Form1->Button_run_notification->click();
+        QVERIFY(Form1->Timer1->enabled());
+    }
+    // The check tick of the planned second; returns once the overlay has closed.
+    void fire()
+    {
+        m_clock.setTime(QTime(10, 0, 0, 250));
+        Form1->Timer1->tickNow();
+    }
+
+private slots:
+    void init()
+    {
+        platform::Clock::setInstance(&m_clock);
+        platform::TimeFormatter::setPatternForTest("%H:%M:%S");
+        app::createForms();
+        Form1->checkbox_play_sound->onClick = nullptr; // keep the preference store out of it
+        Form1->checkbox_play_sound->setChecked(false);
+        Form1->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    }
+    void cleanup()
+    {
+        app::destroyForms();
+        platform::setResourceMissingForTest(QStringLiteral("WAVE"), QStringLiteral("WAV_TRIPLE_BEEP"), false);
+        platform::TimeFormatter::setPatternForTest({});
+        platform::Clock::setInstance(nullptr);
+        QVERIFY(BoxWatcher::visibleBox() == nullptr);
+    }
+
+    void overlayCoversTheScreenInBlack()
+    {
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        QCOMPARE(Form3->geometry().topLeft(), QPoint(0, 0));
+        QCOMPARE(Form3->size(), screen);
+        QCOMPARE(Form3->Shape_form_bg->size(), screen + QSize(10, 10));
+        QCOMPARE(Form3->Shape_form_bg->brushColor(), QColor(Qt::black));
+        QCOMPARE(Form3->windowOpacity(), 170 / 255.0);
+        QVERIFY(Form3->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QVERIFY(Form3->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!Form3->Button1->isVisible());
+        QVERIFY(!Form3->isVisible());
+    }
+
+    void messageShowsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("text") << QStringLiteral("Call Anna") << QStringLiteral("Call Anna");
+        QTest::newRow("empty") << QString() << QStringLiteral("You had planned to do something");
+        QTest::newRow("blanks kept") << QStringLiteral("   ") << QStringLiteral("   ");
+        QTest::newRow("markup shown literally") << QStringLiteral("<b>tea</b>") << QStringLiteral("<b>tea</b>");
+    }
+
+    void messageShowsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        plan(text);
+        BoxWatcher watcher;
+        fire();
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].title, QStringLiteral("Notification"));
+        QCOMPARE(watcher.seen[0].text, shown);
+        QCOMPARE(watcher.seen[0].icon, QMessageBox::Information);
+        QCOMPARE(watcher.seen[0].buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    }
+
+    // Every way of dismissing the message acknowledges it; the steps in order, the
+    // overlay still up until the first Timer3 tick, Timer3 off at the second.
+    void acknowledgement_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("OK") << 0;
+        QTest::newRow("Enter") << 1;
+        QTest::newRow("Esc") << 2;
+        QTest::newRow("close box") << 3;
+    }
+
+    void acknowledgement()
+    {
+        QFETCH(int, way);
+        const BoxWatcher::Action dismiss[] = {BoxWatcher::press(QMessageBox::Ok), BoxWatcher::key(Qt::Key_Return),
+                                              BoxWatcher::key(Qt::Key_Escape), BoxWatcher::closeBox()};
+        plan(QStringLiteral("tea"));
+        bool underOverlay = false;
+        bool mainDisabled = false;
+        bool acknowledgedWithOverlayUp = false;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* box) {
+            underOverlay = Form3->isVisible() && Form3->isModal();
+            mainDisabled = !Form1->isEnabled();
+            QCOMPARE(Form1->Button_run_notification->text(), QStringLiteral("Stop"));
+            QVERIFY(!Form1->Timer1->enabled());
+            dismiss[way](box);
+            QTimer::singleShot(0, [&] {
+                acknowledgedWithOverlayUp = Form3->isVisible() && Form1->Timer3->enabled() &&
+                                            Form1->Button_run_notification->text() == QLatin1String("Start") &&
+                                            Form1->Label_status->text() == QLatin1String("reminder is executed");
+            });
+        });
+        fire();
+        QVERIFY(underOverlay);
+        QVERIFY(mainDisabled);
+        QVERIFY(acknowledgedWithOverlayUp);
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(Form1->isVisible());
+        QVERIFY(Form1->isEnabled());
+        QVERIFY(!Form1->TrayIcon1->visible());
+        QVERIFY(Form1->Timer3->enabled()); // stops itself one tick later
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->Timer3->enabled(), 2000);
+        QCOMPARE(Form1->Label_status->text(), QStringLiteral("reminder is executed"));
+        QVERIFY(!Form1->Timer1->enabled());
+    }
+
+    void inTrayTheHiddenWindowStaysEnabledAndComesBack()
+    {
+        plan(QStringLiteral("tea"));
+        Form1->hide();
+        Form1->TrayIcon1->setVisible(true);
+        bool hiddenAndEnabled = false;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* box) {
+            hiddenAndEnabled = !Form1->isVisible() && Form1->isEnabled() && Form1->TrayIcon1->visible();
+            box->button(QMessageBox::Ok)->click();
+        });
+        fire();
+        QVERIFY(hiddenAndEnabled);
+        QVERIFY(Form1->isVisible());
+        QVERIFY(!Form1->TrayIcon1->visible());
+    }
+
+    // The sound, when enabled, is asked for before the message comes up; with the chime
+    // missing the error report comes first and the notification goes on silently.
+    void soundFailureIsReportedAndTheNotificationGoesOn_data()
+    {
+        QTest::addColumn<bool>("soundOn");
+        QTest::newRow("sound on") << true;
+        QTest::newRow("sound off") << false;
+    }
+
+    void soundFailureIsReportedAndTheNotificationGoesOn()
+    {
+        QFETCH(bool, soundOn);
+        platform::setResourceMissingForTest(QStringLiteral("WAVE"), QStringLiteral("WAV_TRIPLE_BEEP"), true);
+        Form1->checkbox_play_sound->setChecked(soundOn);
+        plan(QStringLiteral("tea"));
+        BoxWatcher watcher;
+        fire();
+        QCOMPARE(watcher.seen.size(), soundOn ? 2 : 1);
+        if (soundOn) {
+            QCOMPARE(watcher.seen[0].text, QStringLiteral("Musical file for notices is not found."));
+            QCOMPARE(watcher.seen[0].icon, QMessageBox::Critical);
+        }
+        QCOMPARE(watcher.seen.last().title, QStringLiteral("Notification"));
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(Form1->Label_status->text(), QStringLiteral("reminder is executed"));
+    }
+
+    // The main window brought back from the tray while the message is open takes
+    // activation; dismissing the message hands it back to the overlay, whose handler
+    // runs again, nested: a second message, then the acknowledgement twice.
+    void reactivationWhileTheMessageIsOpen()
+    {
+        plan(QStringLiteral("tea"));
+        Form1->hide();
+        bool stopPressedInBetween = false;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* box) {
+            Form1->N11Click(nullptr);
+            Form1->activate(); // the user clicks into it
+            QVERIFY(Form1->isEnabled());
+            Form1->Button_run_notification->click(); // still "Stop": stops, plans nothing
+            stopPressedInBetween = Form1->Label_status->text() == QLatin1String("reminder stopped");
+            box->button(QMessageBox::Ok)->click();
+        });
+        fire();
+        QVERIFY(stopPressedInBetween);
+        QCOMPARE(watcher.seen.size(), 2);
+        QCOMPARE(watcher.seen[1].title, QStringLiteral("Notification"));
+        QVERIFY(!Form3->isVisible());
+        QCOMPARE(Form1->Button_run_notification->text(), QStringLiteral("Start"));
+        QCOMPARE(Form1->Label_status->text(), QStringLiteral("reminder is executed"));
+    }
+
+    // After the acknowledgement has brought the main window back, the user activates the
+    // darkened screen before it closes: the message comes again, and the overlay closes
+    // as soon as that second message is dismissed.
+    void reactivationBeforeTheOverlayCloses()
+    {
+        plan(QStringLiteral("tea"));
+        Form1->hide();
+        bool overlayUpDuringSecond = false;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* box) {
+            box->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, [] {
+                Form1->activate();
+                Form3->activate();
+            });
+        });
+        watcher.then([&](QMessageBox* box) {
+            // Let Timer3 tick while this message is open: its close has to wait.
+            QTest::qWait(700);
+            overlayUpDuringSecond = Form3->isVisible();
+            box->button(QMessageBox::Ok)->click();
+        });
+        fire();
+        QCOMPARE(watcher.seen.size(), 2);
+        QVERIFY(overlayUpDuringSecond);
+        QVERIFY(!Form3->isVisible());
+        QVERIFY(Form1->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!Form1->Timer3->enabled(), 2000);
+    }
+
+    void hiddenCloseButtonClosesTheOverlay()
+    {
+        plan(QStringLiteral("tea"));
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* box) {
+            box->button(QMessageBox::Ok)->click();
+            QTimer::singleShot(0, [] { Form3->Button1->click(); });
+        });
+        fire();
+        QVERIFY(!Form3->isVisible());
+    }
+};
+
+TOCKLY_TEST_MAIN(TestOverlay)
+#include "tst_overlay.moc"
