@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "ErrorReport.h"
+#include "TimeFormat.h"
 
 #include <QHelpEvent>
 #include <QSocketNotifier>
@@ -34,6 +35,11 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::LocaleChange && watched == qApp) {
+            // The regional settings changed: the clock follows the new time format.
+            TimeFormatter::reload();
+            return false;
+        }
         if (event->type() != QEvent::ToolTip)
             return false;
         auto* widget = qobject_cast<QWidget*>(watched);

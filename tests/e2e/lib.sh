@@ -176,3 +176,29 @@ e2e_expect_exit() {
     wait "$PROGRAM_PID" || rc=$?
     [ "$rc" = "$code" ] || e2e_fail "exit code $rc, expected $code"
 }
+
+# Plans a reminder through the main window as a user would: the time typed into the
+# picker, the text into the text box, then Start. $1: time as the picker shows it.
+e2e_plan_reminder() {
+    local main
+    main=$(e2e_window main)
+    e2e_click "$main" 25 125
+    xdotool key ctrl+a type --delay 40 "$1"
+    e2e_click "$main" 30 175
+    xdotool key ctrl+a type --delay 10 "$2"
+    e2e_click "$main" 70 277
+}
+
+# The program's visible window that covers the whole screen (the overlay), if any.
+e2e_overlay() {
+    local w
+    for w in $(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^Tockly$' 2>/dev/null); do
+        read -r _ _ ww wh <<<"$(e2e_geometry "$w")"
+        if [ "$ww" = 1280 ] && [ "$wh" = 800 ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+e2e_no_overlay() { ! e2e_overlay; }

@@ -13,11 +13,7 @@ px=$((mx + 6)) py=$((my + 84))
 read -r r0 g0 b0 <<<"$(e2e_pixel $px $py)"
 
 planned=$(date -d "+5 seconds" +%H:%M:%S)
-e2e_click "$main" 25 125
-xdotool key ctrl+a type --delay 40 "$planned"
-e2e_click "$main" 30 175
-xdotool type --delay 10 "Water the plants"
-e2e_click "$main" 70 277
+e2e_plan_reminder "$planned" "Water the plants"
 e2e_shot planned
 
 parecord --latency-msec=20 -d nullsink.monitor --channels=1 --rate=44100 --format=s16le "$E2E_TMP/chime.wav" &
@@ -31,11 +27,7 @@ delay=$(echo "$fired_at - $planned_epoch" | bc)
 e2e_log "message up ${delay}s after the start of the planned second"
 awk -v d="$delay" 'BEGIN { exit !(d >= 0 && d < 1.5) }' || e2e_fail "fired ${delay}s from the planned second"
 
-overlay=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^Tockly$' | while read -r w; do
-    read -r _ _ w_ h_ <<<"$(e2e_geometry "$w")"
-    if [ "$w_" = 1280 ] && [ "$h_" = 800 ]; then echo "$w"; fi
-done | head -n1 || true)
-[ -n "$overlay" ] || e2e_fail "no overlay covering the screen"
+overlay=$(e2e_overlay) || e2e_fail "no overlay covering the screen"
 sleep 0.3
 e2e_shot notification
 read -r r1 g1 b1 <<<"$(e2e_pixel $px $py)"
@@ -51,8 +43,7 @@ sleep 1
 box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1)
 xdotool windowactivate --sync "$box" key Return
 acked=$(date +%s.%N)
-e2e_until 30 sh -c "! xdotool search --onlyvisible --pid $PROGRAM_PID --name '^Tockly$' | grep -qx $overlay" ||
-    e2e_fail "the overlay stayed up"
+e2e_until 30 e2e_no_overlay || e2e_fail "the overlay stayed up"
 gone=$(date +%s.%N)
 e2e_log "overlay gone $(echo "$gone - $acked" | bc)s after the confirmation"
 e2e_shot acknowledged
