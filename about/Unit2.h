@@ -1,7 +1,10 @@
 #pragma once
 // The About window: the program's name, version, description and its maker's web page.
 
+#include "platform/Controls.h"
 #include "platform/Form.h"
+
+#include <QUrl>
 
 class QPushButton;
 
@@ -10,10 +13,21 @@ class TForm2 : public platform::Form {
 public:
     explicit TForm2(QWidget* parent = nullptr);
 
+    // The form description, in its order of creation.
+    platform::Image* Image1;
+    platform::Label* Label3;
+    platform::Label* Label4;
+    platform::Label* Label2;
+    platform::Label* Label6;
     QPushButton* Button1;
 
     void FormCreate(QObject* Sender);
     void Button1Click(QObject* Sender);
+    void Label2Click(QObject* Sender);
 };
+
+// The maker's home page, as the build was configured, and the link's short form.
+QUrl makerHomePage();
+QString makerHomePageCaption();
 
 extern TForm2* Form2;

@@ -1,7 +1,7 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 
 BUILD_PACKAGES="cmake make g++ qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev qt6-qpa-plugins"
-RUN_PACKAGES="fonts-wine xvfb xauth x11-utils openbox imagemagick"
+RUN_PACKAGES="fonts-wine fonts-liberation2 xdg-utils xvfb xauth x11-utils openbox imagemagick"
 TEST_PACKAGES="bc xdotool trayer picom pulseaudio pulseaudio-utils sox dbus dbus-x11 locales"
 
 install_missing() {
