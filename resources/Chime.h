@@ -1,5 +1,6 @@
 #pragma once
-// The notice chime, synthesised.
+// The notice chime, synthesised: three struck notes, A5, E5 and A5, 0.826 s in all, as
+// 24000 Hz mono 16-bit PCM.
 
 #include <cstdint>
 #include <vector>
