@@ -1,0 +1,300 @@
+// The platform layer: error report, message box, 8-bit time text and the picker format.
+
+#include "support/BoxWatcher.h"
+#include "support/TestMain.h"
+
+#include "platform/Application.h"
+#include "platform/ErrorReport.h"
+#include "platform/Exception.h"
+#include "platform/MessageBox.h"
+#include "platform/TimeFormat.h"
+#include "platform/Timer.h"
+
+#include <QDateTimeEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QtTest>
+
+#include <clocale>
+#include <memory>
+
+using namespace platform;
+
+namespace {
+
+// An object whose event handler fails, as a handler of the program can.
+class FailingReceiver : public QObject {
+public:
+    int handled = 0;
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++handled;
+        throw Exception(QStringLiteral("Handler failed"));
+    }
+};
+
+// Switches LC_ALL for the scope of one test and restores it after.
+class LocaleScope {
+public:
+    explicit LocaleScope(const char* name) : m_saved(std::setlocale(LC_ALL, nullptr))
+    {
+        m_ok = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~LocaleScope() { std::setlocale(LC_ALL, m_saved.constData()); }
+    bool ok() const { return m_ok; }
+
+private:
+    QByteArray m_saved;
+    bool m_ok = false;
+};
+
+QLabel* boxLabel(QMessageBox* box) { return box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }
+
+} // namespace
+
+class TestPlatform : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Application::setTitle(QStringLiteral("Tockly")); }
+    void cleanup()
+    {
+        TimeFormatter::setPatternForTest({});
+        QVERIFY(BoxWatcher::visibleBox() == nullptr);
+    }
+
+    void fullStopRule_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << QString("File not found") << QString("File not found.");
+        QTest::newRow("digit") << QString("Error 5") << QString("Error 5.");
+        QTest::newRow("colon sorts above the full stop") << QString("Missing:") << QString("Missing:.");
+        QTest::newRow("non-ASCII letter") << QStringLiteral("Caf\u00e9") << QStringLiteral("Caf\u00e9.");
+        QTest::newRow("full stop") << QString("Done.") << QString("Done.");
+        QTest::newRow("exclamation mark") << QString("Stop!") << QString("Stop!");
+        QTest::newRow("closing parenthesis") << QString("Failed (twice)") << QString("Failed (twice)");
+        QTest::newRow("trailing blank") << QString("Oops ") << QString("Oops ");
+        QTest::newRow("empty") << QString("") << QString("");
+    }
+
+    void fullStopRule()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(errorReportText(message), shown);
+    }
+
+    // The report is an error box titled with the application title, whichever way the
+    // exception left the handler; the program goes on after it.
+    void escapedExceptionIsReported_data()
+    {
+        QTest::addColumn<int>("route");
+        QTest::newRow("connected handler") << 0;
+        QTest::newRow("event handler, through notify") << 1;
+    }
+
+    void escapedExceptionIsReported()
+    {
+        QFETCH(int, route);
+        BoxWatcher watcher;
+        FailingReceiver receiver;
+        Timer source(nullptr, 1000, false);
+        int calls = 0;
+        connectHandler(&source, &Timer::tick, &receiver, [&] {
+            ++calls;
+            throw Exception(QStringLiteral("Handler failed"));
+        });
+        auto raise = [&] {
+            if (route == 0)
+                source.tickNow();
+            else
+                QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+        };
+        // Twice: the first report does not stop the second handler from running.
+        for (int n = 1; n <= 2; ++n) {
+            raise();
+            QTRY_COMPARE(watcher.seen.size(), n);
+            QTRY_VERIFY(!BoxWatcher::visibleBox());
+        }
+        QCOMPARE(route == 0 ? calls : receiver.handled, 2);
+        for (const SeenBox& box : std::as_const(watcher.seen)) {
+            QCOMPARE(box.title, QStringLiteral("Tockly"));
+            QCOMPARE(box.text, QStringLiteral("Handler failed."));
+            QCOMPARE(box.icon, QMessageBox::Critical);
+            QCOMPARE(box.buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+        }
+    }
+
+    void textIsPlain_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("markup") << QString("<b>x</b>") << QString("<b>x</b>") << 1;
+        QTest::newRow("image tag") << QString("<img src=\"/etc/passwd\">") << QString("<img src=\"/etc/passwd\">") << 1;
+        QTest::newRow("CR alone") << QString("first\rsecond\rthird") << QString("first\nsecond\nthird") << 3;
+        QTest::newRow("CR LF is one break") << QString("first\r\nsecond") << QString("first\nsecond") << 2;
+        QTest::newRow("LF") << QString("first\nsecond") << QString("first\nsecond") << 2;
+    }
+
+    void textIsPlain()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(int, lines);
+        BoxWatcher watcher;
+        int shownLines = 0;
+        watcher.then(BoxWatcher::after(
+            [&] {
+                QLabel* label = boxLabel(BoxWatcher::visibleBox());
+                QVERIFY(label);
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+                shownLines = label->sizeHint().height() / label->fontMetrics().lineSpacing();
+            },
+            BoxWatcher::press(QMessageBox::Ok)));
+        QCOMPARE(messageBox(text, QStringLiteral("Title"), MessageIcon::Information, MessageButtons::Ok), int(IdOk));
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].text, shown);
+        QCOMPARE(shownLines, lines);
+    }
+
+    void dismissAnswers_data()
+    {
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<int>("how"); // 0 Enter, 1 Esc, 2 close box
+        QTest::addColumn<int>("answer");
+        const int ok = int(MessageButtons::Ok), yesNo = int(MessageButtons::YesNo);
+        QTest::newRow("OK box, Enter") << ok << 0 << int(IdOk);
+        QTest::newRow("OK box, Esc") << ok << 1 << int(IdOk);
+        QTest::newRow("OK box, close box") << ok << 2 << int(IdOk);
+        QTest::newRow("Yes/No box, Enter") << yesNo << 0 << int(IdYes);
+        QTest::newRow("Yes/No box, Esc") << yesNo << 1 << int(IdNo);
+    }
+
+    void dismissAnswers()
+    {
+        QFETCH(int, buttons);
+        QFETCH(int, how);
+        QFETCH(int, answer);
+        BoxWatcher watcher;
+        watcher.then(how == 0   ? BoxWatcher::key(Qt::Key_Return)
+                     : how == 1 ? BoxWatcher::key(Qt::Key_Escape)
+                                : BoxWatcher::closeBox());
+        QCOMPARE(messageBox(QStringLiteral("Question"), QStringLiteral("Title"), MessageIcon::Question,
+                            MessageButtons(buttons)),
+                 answer);
+        QCOMPARE(watcher.seen.size(), 1);
+    }
+
+    // Only the windows that were open and usable when the box came up are disabled,
+    // and exactly those are enabled again; a window shown meanwhile stays usable.
+    void boxDisablesExactlyTheOpenWindows()
+    {
+        QWidget open, alreadyDisabled, later;
+        open.show();
+        alreadyDisabled.show();
+        alreadyDisabled.setEnabled(false);
+        auto* laterButton = new QPushButton(QStringLiteral("Press"), &later);
+        int laterClicks = 0;
+        connect(laterButton, &QPushButton::clicked, [&] { ++laterClicks; });
+        QVERIFY(QTest::qWaitForWindowExposed(&open));
+
+        bool openDisabled = false, laterUsable = false;
+        BoxWatcher watcher;
+        watcher.then(BoxWatcher::after(
+            [&] {
+                openDisabled = !open.isEnabled();
+                later.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&later));
+                QTest::mouseClick(laterButton, Qt::LeftButton);
+                laterUsable = later.isEnabled() && laterClicks == 1;
+            },
+            BoxWatcher::press(QMessageBox::Ok)));
+        messageBox(QStringLiteral("Wait"), QStringLiteral("Title"), MessageIcon::None, MessageButtons::Ok);
+
+        QVERIFY(openDisabled);
+        QVERIFY(laterUsable);
+        QVERIFY(open.isEnabled());
+        QVERIFY(!alreadyDisabled.isEnabled());
+        QVERIFY(later.isEnabled());
+    }
+
+    // The box's own loop delivers timer ticks: here a tick is what closes the box.
+    void timersTickInsideTheBox()
+    {
+        Timer timer(nullptr, 10, true);
+        int ticks = 0;
+        connect(&timer, &Timer::tick, [&] {
+            if (++ticks == 3)
+                if (QMessageBox* box = BoxWatcher::visibleBox())
+                    box->button(QMessageBox::Ok)->click();
+        });
+        QCOMPARE(messageBox(QStringLiteral("Tick"), QStringLiteral("Title"), MessageIcon::None, MessageButtons::Ok),
+                 int(IdOk));
+        QCOMPARE(ticks, 3);
+    }
+
+    void ansiCut_data()
+    {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        const QString nineteen = QStringLiteral("0123456789012345678");
+        QTest::newRow("UTF-8, short") << QByteArray("C.UTF-8") << QStringLiteral("12:30:00") << QByteArray("12:30:00");
+        QTest::newRow("UTF-8, two-byte char would straddle byte 20")
+            << QByteArray("C.UTF-8") << nineteen + QStringLiteral("\u00e9") << nineteen.toLatin1();
+        QTest::newRow("UTF-8, two-byte char ends at byte 20")
+            << QByteArray("C.UTF-8") << nineteen.left(18) + QStringLiteral("\u00e9x")
+            << (nineteen.left(18) + QStringLiteral("\u00e9")).toUtf8();
+        QTest::newRow("UTF-8, three-byte char at byte 19")
+            << QByteArray("C.UTF-8") << nineteen.left(18) + QStringLiteral("\u20ac") << nineteen.left(18).toLatin1();
+        QTest::newRow("UTF-8, long ASCII cut at 20")
+            << QByteArray("C.UTF-8") << QStringLiteral("time is 14 hours 30:00") << QByteArray("time is 14 hours 30:");
+        QTest::newRow("C locale, missing char becomes ?")
+            << QByteArray("C") << QStringLiteral("14\u520630") << QByteArray("14?30");
+    }
+
+    void ansiCut()
+    {
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        LocaleScope scope(locale.constData());
+        QVERIFY2(scope.ok(), locale.constData());
+        const QByteArray ansi = toAnsi(text, 20);
+        QCOMPARE(ansi, bytes);
+        // Whatever was kept reads back as whole characters.
+        QVERIFY(!fromAnsi(ansi).contains(QChar(QChar::ReplacementCharacter)));
+        if (locale != "C")
+            QVERIFY(text.startsWith(fromAnsi(ansi)));
+    }
+
+    // The picker shows the time exactly as the formatter writes it.
+    void pickerShowsTheFormattersText_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::newRow("%r") << QByteArray("%r");
+        QTest::newRow("%T") << QByteArray("%T");
+        QTest::newRow("%H:%M") << QByteArray("%H:%M");
+        QTest::newRow("%I:%M:%S %p") << QByteArray("%I:%M:%S %p");
+    }
+
+    void pickerShowsTheFormattersText()
+    {
+        QFETCH(QByteArray, pattern);
+        LocaleScope scope("C");
+        TimeFormatter::setPatternForTest(pattern);
+        QDateTimeEdit picker;
+        picker.setDisplayFormat(TimeFormatter::pickerDisplayFormat());
+        QVERIFY(!(picker.displayedSections() & QDateTimeEdit::DateSections_Mask));
+        for (const QTime& time : {QTime(9, 5, 7), QTime(14, 30, 0), QTime(0, 0, 59)}) {
+            picker.setTime(time);
+            QCOMPARE(picker.text(), TimeFormatter::format(time));
+        }
+    }
+};
+
+TOCKLY_TEST_MAIN(TestPlatform)
+#include "tst_platform.moc"
