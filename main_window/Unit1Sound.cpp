@@ -2,12 +2,23 @@
 
 #include "Unit1.h"
 
-bool TForm1::play_audio_notice()
-{
+#include "platform/Exception.h"
+#include "platform/Resources.h"
+#include "platform/SoundPlayer.h"
+
+bool TForm1::play_audio_notice() {
+    // The image is released on every way out; the player keeps what it needs of it for as
+    // long as the sound plays.
+    const std::optional<QByteArray> wave =
+        platform::findResource(QStringLiteral("WAVE"), QStringLiteral("WAV_TRIPLE_BEEP"));
+    if (!wave)
+        throw platform::Exception(QStringLiteral("Musical file for notices is not found"));
+    // Whether it plays (or is dropped because the last chime still sounds) is not our
+    // concern here.
+    platform::SoundPlayer::playWave(*wave);
     return true;
 }
 
-void TForm1::label_test_play_soundClick(QObject*)
-{
+void TForm1::label_test_play_soundClick(QObject*) {
     play_audio_notice();
 }

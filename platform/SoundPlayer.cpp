@@ -1,0 +1,250 @@
+#include "SoundPlayer.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+#include <QStringList>
+#include <QTimer>
+#include <QtEndian>
+#include <chrono>
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+quint32 le32(const char* p) {
+    return qFromLittleEndian<quint32>(p);
+}
+quint16 le16(const char* p) {
+    return qFromLittleEndian<quint16>(p);
+}
+
+// Silence played after the sound: the audio system may end a stream a little before
+// its last samples have been heard, so what it drops is silence rather than the fade.
+constexpr qint64 kTrailingSilenceMs = 300;
+// How long a finished stream is kept beyond its own length before it is let go, for the
+// server's buffer to play out.
+constexpr qint64 kPlayOutMs = 700;
+
+// One sound on its way through an audio sink. It owns its samples for as long as the
+// sink may read them and lets itself go once the stream has played out or failed.
+class Playback : public QObject {
+public:
+    Playback(const QAudioDevice& device, const Wave& wave) {
+        const QAudioFormat& format = wave.format;
+        const qint64 silenceBytes = format.bytesForDuration(kTrailingSilenceMs * 1000);
+        m_data = wave.samples;
+        m_data.append(
+            QByteArray(silenceBytes, format.sampleFormat() == QAudioFormat::UInt8 ? '\x80' : '\0'));
+        m_buffer.setData(m_data);
+        m_buffer.open(QIODevice::ReadOnly);
+        m_sink = new QAudioSink(device, format, this);
+        // The whole sound goes to the server at once: a busy GUI thread can then never
+        // starve the stream in the middle of the sound.
+        m_sink->setBufferSize(m_data.size());
+        m_sink->start(&m_buffer);
+        if (failed())
+            return;
+        connect(m_sink, &QAudioSink::stateChanged, this, &Playback::settle);
+        const qint64 lengthMs = format.durationForBytes(m_data.size()) / 1000;
+        QTimer::singleShot(lengthMs + kPlayOutMs, this, [this] {
+            m_timeUp = true;
+            settle();
+        });
+    }
+
+    bool failed() const {
+        return m_sink->state() == QAudio::StoppedState && m_sink->error() != QAudio::NoError;
+    }
+
+private:
+    // Stopping a sink drops what the server has not played yet, so a stream is only let
+    // go once all of it has had time to be heard, or when it has broken down.
+    void settle() {
+        const QAudio::State state = m_sink->state();
+        if (state == QAudio::StoppedState || (m_timeUp && state != QAudio::ActiveState)) {
+            disconnect(m_sink, nullptr, this, nullptr);
+            deleteLater();
+        }
+    }
+
+    QByteArray m_data;
+    QBuffer m_buffer;
+    QAudioSink* m_sink = nullptr;
+    bool m_timeUp = false;
+};
+
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+bool socketAnswers(const QString& path) {
+    const QByteArray name = path.toLocal8Bit();
+    sockaddr_un address{};
+    if (name.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    memcpy(address.sun_path, name.constData(), name.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answered;
+}
+#endif
+
+// Qt's sound server connection, once it has failed to connect, never tries again for
+// the life of the process; so audio is not touched before a server answers, and a
+// server that comes up after start-up is still used. Once a server has answered, Qt
+// looks after the connection itself.
+bool soundServerAnswers() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    static bool answered = false;
+    if (answered)
+        return true;
+    QStringList sockets;
+    const QString configured = qEnvironmentVariable("PULSE_SERVER");
+    if (!configured.isEmpty()) {
+        for (QString server : configured.split(u' ', Qt::SkipEmptyParts)) {
+            if (server.startsWith(u'{')) // "{machine id}address"
+                server = server.mid(server.indexOf(u'}') + 1);
+            if (server.startsWith(QLatin1String("unix:")))
+                server = server.mid(5);
+            if (!server.startsWith(u'/'))
+                return answered = true; // a network server: left to Qt
+            sockets << server;
+        }
+    } else {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (!runtime.isEmpty())
+            sockets << runtime + QLatin1String("/pulse/native");
+        sockets << QStringLiteral("/run/pulse/native") << QStringLiteral("/var/run/pulse/native");
+    }
+    for (const QString& socket : sockets)
+        if (socketAnswers(socket))
+            return answered = true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+// The default audio output, looked up anew for every sound: a server that comes up (or
+// a device plugged in) after start-up is used from then on.
+class DeviceOutput : public SoundOutput {
+public:
+    bool start(const Wave& wave) override {
+        if (!soundServerAnswers())
+            return false;
+        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        if (device.isNull() || !device.isFormatSupported(wave.format))
+            return false;
+        auto* playback = new Playback(device, wave);
+        if (playback->failed()) {
+            delete playback;
+            return false;
+        }
+        return true;
+    }
+};
+
+SoundOutput* g_output = nullptr;
+std::function<qint64()> g_time;
+std::optional<qint64> g_startedAt;
+qint64 g_lengthMs = 0;
+
+qint64 nowMs() {
+    if (g_time)
+        return g_time();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+SoundOutput& output() {
+    static DeviceOutput device;
+    return g_output ? *g_output : device;
+}
+
+} // namespace
+
+qint64 Wave::durationMs() const {
+    const int frame = format.bytesPerFrame();
+    if (frame <= 0 || format.sampleRate() <= 0)
+        return 0;
+    const qint64 frames = samples.size() / frame;
+    return (frames * 1000 + format.sampleRate() - 1) / format.sampleRate();
+}
+
+std::optional<Wave> parseWave(const QByteArray& image) {
+    const char* p = image.constData();
+    const qint64 size = image.size();
+    if (size < 12 || qstrncmp(p, "RIFF", 4) != 0 || qstrncmp(p + 8, "WAVE", 4) != 0)
+        return std::nullopt;
+    std::optional<QAudioFormat> format;
+    for (qint64 at = 12; at + 8 <= size;) {
+        const char* chunk = p + at;
+        const qint64 length = le32(chunk + 4);
+        const qint64 body = at + 8;
+        if (length > size - body)
+            return std::nullopt;
+        if (qstrncmp(chunk, "fmt ", 4) == 0) {
+            if (length < 16 || le16(chunk + 8) != 1) // integer PCM only
+                return std::nullopt;
+            const int channels = le16(chunk + 10);
+            const int rate = int(le32(chunk + 12));
+            const int bits = le16(chunk + 22);
+            QAudioFormat f;
+            f.setChannelCount(channels);
+            f.setSampleRate(rate);
+            f.setSampleFormat(bits == 8    ? QAudioFormat::UInt8
+                              : bits == 16 ? QAudioFormat::Int16
+                              : bits == 32 ? QAudioFormat::Int32
+                                           : QAudioFormat::Unknown);
+            if (channels < 1 || rate < 1 || !f.isValid())
+                return std::nullopt;
+            format = f;
+        } else if (qstrncmp(chunk, "data", 4) == 0) {
+            if (!format)
+                return std::nullopt;
+            const qint64 whole = length - length % format->bytesPerFrame();
+            return Wave{*format, image.mid(body, whole)};
+        }
+        at = body + length + (length & 1); // chunks are word-aligned
+    }
+    return std::nullopt;
+}
+
+bool SoundPlayer::playWave(const QByteArray& image) {
+    if (sounding())
+        return false;
+    const std::optional<Wave> wave = parseWave(image);
+    if (!wave || wave->samples.isEmpty())
+        return false;
+    const qint64 now = nowMs();
+    if (!output().start(*wave))
+        return false;
+    g_startedAt = now;
+    g_lengthMs = wave->durationMs();
+    return true;
+}
+
+bool SoundPlayer::sounding() {
+    return g_startedAt && nowMs() - *g_startedAt < g_lengthMs;
+}
+
+void SoundPlayer::setOutputForTest(SoundOutput* output) {
+    g_output = output;
+    g_startedAt.reset();
+}
+
+void SoundPlayer::setTimeSourceForTest(std::function<qint64()> msecs) {
+    g_time = std::move(msecs);
+    g_startedAt.reset();
+}
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+// Playback of a WAVE image held in memory, the way the program's one sound needs it: the
+// call returns at once and the sound plays on by itself; a request made while a sound of
+// the program is still sounding is dropped (not queued, not restarted); nothing cuts a
+// sound short. Without a sound server there is simply no sound. GUI thread only.
+
+#include <QAudioFormat>
+#include <QByteArray>
+#include <functional>
+#include <optional>
+
+namespace platform {
+
+// The PCM samples of a WAVE image and their format.
+struct Wave {
+    QAudioFormat format;
+    QByteArray samples; // shares the image's bytes
+    qint64 durationMs() const;
+};
+
+// Reads a RIFF/WAVE image of 8-, 16- or 32-bit integer PCM; nothing when it is not one.
+std::optional<Wave> parseWave(const QByteArray& image);
+
+// Where accepted sounds go.
+class SoundOutput {
+public:
+    virtual ~SoundOutput() = default;
+    // Starts playing and returns at once; false when there is nothing to play it on.
+    virtual bool start(const Wave& wave) = 0;
+};
+
+class SoundPlayer {
+public:
+    // Starts the sound unless one the program started is still sounding; true when it
+    // started. Never waits for the sound and never reports a failure.
+    static bool playWave(const QByteArray& image);
+    // Whether a sound the program started is still sounding, judged by its start and its
+    // length rather than by what the audio system says.
+    static bool sounding();
+
+    // Seams for tests: where sounds go (nullptr: the default audio output) and the
+    // monotonic time in milliseconds (empty: the system's).
+    static void setOutputForTest(SoundOutput* output);
+    static void setTimeSourceForTest(std::function<qint64()> msecs);
+};
+
+} // namespace platform
