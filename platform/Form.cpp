@@ -14,6 +14,7 @@ namespace platform {
 namespace {
 QPointer<Form> g_activeForm;
 QPointer<Form> g_mainForm;
+Form::FrameFactory g_frameFactory;
 } // namespace
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -45,19 +46,46 @@ void Form::setBorderStyle(BorderStyle style)
 {
     m_borderStyle = style;
     if (style == BorderStyle::Dialog) {
-        // A fixed frame with a caption and only the close box.
-        setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        if (g_frameFactory && !m_frame) {
+            m_layout->removeWidget(m_client);
+            m_frame = g_frameFactory(this, m_client);
+            m_layout->addWidget(m_frame);
+        }
+        if (m_frame) {
+            // The program draws the frame itself.
+            setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        } else {
+            // A fixed frame with a caption and only the close box.
+            setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        }
     } else {
+        removeFrame();
         m_layout->setSizeConstraint(QLayout::SetDefaultConstraint);
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     }
 }
 
+void Form::removeFrame()
+{
+    if (!m_frame)
+        return;
+    m_client->setParent(this);
+    m_layout->addWidget(m_client);
+    m_client->show();
+    delete m_frame;
+    m_frame = nullptr;
+}
+
+void Form::setFrameFactory(FrameFactory factory) { g_frameFactory = std::move(factory); }
+
 void Form::setCaption(const QString& caption)
 {
     m_caption = caption;
-    setWindowTitle(caption);
+    // Under a drawn frame the window system's title of the main form is the program's
+    // (what task bars show), never its caption.
+    if (!m_frame || this != g_mainForm)
+        setWindowTitle(caption);
     emit captionChanged(caption);
 }
 
@@ -119,7 +147,12 @@ void Form::activate()
 }
 
 Form* Form::activeForm() { return g_activeForm; }
-void Form::setMainForm(Form* form) { g_mainForm = form; }
+void Form::setMainForm(Form* form)
+{
+    g_mainForm = form;
+    if (form && form->m_frame && !Application::title().isEmpty())
+        form->setWindowTitle(Application::title());
+}
 Form* Form::mainForm() { return g_mainForm; }
 
 void Form::becomeActive()

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QEventLoop;
 class QVBoxLayout;
@@ -51,6 +52,15 @@ public:
     static void setMainForm(Form* form);
     static Form* mainForm();
 
+    // A frame the program draws itself around the client area of dialog-frame forms,
+    // in place of the window system's: given the form and its client area, it returns a
+    // widget that holds the client area. Forms created afterwards get one; the window
+    // system then draws no frame, and the main form's title for the window system stays
+    // the application title while its drawn caption follows caption().
+    using FrameFactory = std::function<QWidget*(Form* form, QWidget* client)>;
+    static void setFrameFactory(FrameFactory factory);
+    QWidget* frame() const { return m_frame; }
+
 signals:
     void activated();
     void captionChanged(const QString& caption);
@@ -63,8 +73,10 @@ protected:
 private:
     void becomeActive();
     void applyPosition();
+    void removeFrame();
 
     QWidget* m_client = nullptr;
+    QWidget* m_frame = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QString m_caption;
     BorderStyle m_borderStyle = BorderStyle::Dialog;

@@ -70,8 +70,6 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
 
     QMessageBox box;
     box.setObjectName(QStringLiteral("MessageBox"));
-    if (g_messageBoxStyle)
-        box.setStyle(g_messageBoxStyle);
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
     box.setText(plainLines(text));
@@ -80,10 +78,21 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         box.setStandardButtons(QMessageBox::Ok);
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(QMessageBox::Ok);
+    } else if (buttons == MessageButtons::Close) {
+        box.setStandardButtons(QMessageBox::Close);
+        box.setDefaultButton(QMessageBox::Close);
+        box.setEscapeButton(QMessageBox::Close);
     } else {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
+    }
+    if (g_messageBoxStyle) {
+        // A widget's own style does not pass to its children: give it to each.
+        box.setStyle(g_messageBoxStyle);
+        for (QWidget* child : box.findChildren<QWidget*>())
+            child->setStyle(g_messageBoxStyle);
+        box.setPalette(g_messageBoxStyle->standardPalette());
     }
     if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -113,6 +122,8 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
             const QAbstractButton* clicked = box.clickedButton();
             if (buttons == MessageButtons::Ok)
                 result = IdOk; // OK, Enter, Esc and the close box alike
+            else if (buttons == MessageButtons::Close)
+                result = IdClose;
             else
                 result = clicked == box.button(QMessageBox::Yes) ? IdYes : IdNo;
         }

@@ -1,12 +1,28 @@
 #include "Theme.h"
 
+#include "StyleData.h"
+#include "ThemedFrame.h"
+#include "ThemedStyle.h"
+
+#include "platform/Form.h"
+#include "platform/MessageBox.h"
+
+#include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QToolTip>
+#include <memory>
 
 namespace theme {
 
-void registerFonts()
-{
+namespace {
+std::optional<StyleData> g_style;
+QPointer<ThemedStyle> g_themedStyle;
+} // namespace
+
+void registerFonts() {
     const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
     for (const QString& file : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}) {
         if (wineFonts.exists(file))
@@ -14,9 +30,41 @@ void registerFonts()
     }
 }
 
-bool trySetStyle(const QString&)
-{
+bool trySetStyle(const QString& name) {
+    std::optional<StyleData> found = findStyle(name);
+    if (!found) {
+        platform::messageBox(QStringLiteral("Style '%1' not found").arg(name),
+                             QStringLiteral("Error"), platform::MessageIcon::Error,
+                             platform::MessageButtons::Close);
+        return false;
+    }
+    g_style = std::move(found);
+
+    // The platform's own look, under the theme and, untouched, for message boxes.
+    const QString baseName = QApplication::style()->name();
+    auto* style = new ThemedStyle(*g_style, QStyleFactory::create(baseName));
+    auto* boxStyle = QStyleFactory::create(baseName);
+    boxStyle->setParent(qApp);
+    platform::setMessageBoxStyle(boxStyle);
+
+    QApplication::setStyle(style); // the application owns it from here
+    g_themedStyle = style;
+    const QPalette palette = style->standardPalette();
+    QApplication::setPalette(palette);
+    QToolTip::setPalette(palette);
+
+    auto looks = std::make_shared<const Looks>(*g_style);
+    platform::Form::setFrameFactory([looks](platform::Form* form, QWidget* client) {
+        return new ThemedFrame(form, client, looks);
+    });
     return true;
+}
+
+const StyleData* currentStyle() {
+    return g_style ? &*g_style : nullptr;
+}
+ThemedStyle* currentThemedStyle() {
+    return g_themedStyle;
 }
 
 } // namespace theme

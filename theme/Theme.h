@@ -5,12 +5,20 @@
 
 namespace theme {
 
+class ThemedStyle;
+struct StyleData;
+
 // Makes the fonts the theme names available to the program (Tahoma from the system's
 // Wine font folder when present; otherwise the desktop's sans font stands in).
 void registerFonts();
 
 // Switches to the theme with this declared name (letter case ignored); reports a
 // missing theme in an error box and returns false, leaving the platform's own look.
+// Forms created afterwards get the theme's window frame.
 bool trySetStyle(const QString& name);
+
+// The theme in force, if any.
+const StyleData* currentStyle();
+ThemedStyle* currentThemedStyle();
 
 } // namespace theme

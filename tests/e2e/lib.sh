@@ -182,11 +182,11 @@ e2e_expect_exit() {
 e2e_plan_reminder() {
     local main
     main=$(e2e_window main)
-    e2e_click "$main" 25 125
+    e2e_client_click "$main" 401 313 25 125
     xdotool key ctrl+a type --delay 40 "$1"
-    e2e_click "$main" 30 175
+    e2e_client_click "$main" 401 313 30 175
     xdotool key ctrl+a type --delay 10 "$2"
-    e2e_click "$main" 70 277
+    e2e_client_click "$main" 401 313 70 277
 }
 
 # The program's visible window that covers the whole screen (the overlay), if any.
@@ -202,3 +202,29 @@ e2e_overlay() {
     return 1
 }
 e2e_no_overlay() { ! e2e_overlay; }
+
+# Where the client area of a window lies inside it, as "X Y": $2 and $3 are the client
+# width and height. A frame the program draws itself (equal borders left, right and
+# bottom, a caption bar on top) is part of the X window; without one this is "0 0".
+e2e_client_origin() {
+    local w h b
+    read -r _ _ w h <<<"$(e2e_geometry "$1")"
+    b=$(((w - $2) / 2))
+    echo "$b $((h - $3 - b))"
+}
+
+# Clicks at a point of a window's client area: window, client width and height, x, y.
+e2e_client_click() {
+    local cx cy
+    read -r cx cy <<<"$(e2e_client_origin "$1" "$2" "$3")"
+    e2e_click "$1" $((cx + $4)) $((cy + $5))
+}
+
+# True when two colours "R G B" differ by at most $3 (default 3) in every channel.
+e2e_color_near() {
+    local a=($1) b=($2) tol=${3:-3} i d
+    for i in 0 1 2; do
+        d=$((a[i] - b[i]))
+        [ ${d#-} -le "$tol" ] || return 1
+    done
+}

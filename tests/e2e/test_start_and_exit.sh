@@ -7,7 +7,9 @@ e2e_desktop
 e2e_start
 main=$(e2e_window main)
 read -r x y w h <<<"$(e2e_geometry "$main")"
-[ "$w" = 401 ] && [ "$h" = 313 ] || e2e_fail "client area ${w}x${h}, expected 401x313"
+# The client area of 401 x 313 inside the frame the program draws: 7-pixel borders and a
+# 28-pixel caption bar.
+[ "$w" = 415 ] && [ "$h" = 348 ] || e2e_fail "window ${w}x${h}, expected 415x348 (client 401x313)"
 e2e_shot started
 # Closing the window (as the close box does) ends the program.
 xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4

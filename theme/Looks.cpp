@@ -1,0 +1,122 @@
+#include "Looks.h"
+
+#include <cmath>
+
+namespace theme {
+
+namespace {
+
+constexpr int kDesignDpi = 96;
+
+Face faceOf(const StyleData& data, const QString& key) {
+    const QList<QColor> colors = data.lookColors(key);
+    // Two colours: a flat fill and its outline.
+    if (colors.size() == 2)
+        return {colors[0], colors[0], colors[1]};
+    return {colors.value(0), colors.value(1), colors.value(2)};
+}
+
+} // namespace
+
+QFont toFont(const FontSpec& spec) {
+    QFont font(spec.family);
+    font.setPixelSize(int(std::lround(spec.points * kDesignDpi / 72.0)));
+    font.setBold(spec.bold);
+    font.setItalic(spec.italic);
+    font.setUnderline(spec.underline);
+    font.setStrikeOut(spec.strikeout);
+    return font;
+}
+
+Looks::Looks(const StyleData& data) : m_data(data) {
+    window = data.styleColor(QStringLiteral("Window"));
+
+    captionHeight = data.lookInt(QStringLiteral("Form/CaptionHeight"));
+    borderWidth = data.lookInt(QStringLiteral("Form/BorderWidth"));
+    captionTextIndent = data.lookInt(QStringLiteral("Form/CaptionTextIndent"));
+    captionButtonWidth = data.lookInt(QStringLiteral("Form/CaptionButtonWidth"));
+    captionButtonHeight = data.lookInt(QStringLiteral("Form/CaptionButtonHeight"));
+    const QList<QColor> active = data.lookColors(QStringLiteral("Form/CaptionActive"));
+    captionActiveTop = active.value(0);
+    captionActiveBottom = active.value(1);
+    const QList<QColor> inactive = data.lookColors(QStringLiteral("Form/CaptionInactive"));
+    captionInactiveTop = inactive.value(0);
+    captionInactiveBottom = inactive.value(1);
+    border = data.lookColor(QStringLiteral("Form/Border"));
+    borderEdge = data.lookColor(QStringLiteral("Form/BorderEdge"));
+    borderOutermost = data.lookColor(QStringLiteral("Form/BorderOutermost"));
+    glyph = data.lookColor(QStringLiteral("Form/Glyph"));
+    glyphInactive = data.lookColor(QStringLiteral("Form/GlyphInactive"));
+    glyphBackHot = data.lookColor(QStringLiteral("Form/GlyphBackHot"));
+    glyphBackPressed = data.lookColor(QStringLiteral("Form/GlyphBackPressed"));
+    const FontSpec normal =
+        data.styleFont(QStringLiteral("CaptionTextNormal")).value_or(FontSpec{});
+    const FontSpec dimmed =
+        data.styleFont(QStringLiteral("CaptionTextInactive")).value_or(FontSpec{});
+    captionFont = toFont(normal);
+    captionFontInactive = toFont(dimmed);
+    captionText = normal.color;
+    captionTextInactive = dimmed.color;
+
+    buttonNormal = faceOf(data, QStringLiteral("Button/FaceNormal"));
+    buttonHot = faceOf(data, QStringLiteral("Button/FaceHot"));
+    buttonPressed = faceOf(data, QStringLiteral("Button/FacePressed"));
+    buttonDisabled = faceOf(data, QStringLiteral("Button/FaceDisabled"));
+    buttonPressedTopLine = data.lookColor(QStringLiteral("Button/PressedTopLine"));
+    buttonRadius = data.lookInt(QStringLiteral("Button/Radius"));
+    arrow = data.lookColor(QStringLiteral("Button/Arrow"));
+    arrowDisabled = data.lookColor(QStringLiteral("Button/ArrowDisabled"));
+
+    checkSize = data.lookInt(QStringLiteral("CheckBox/Size"));
+    unticked = faceOf(data, QStringLiteral("CheckBox/Unticked"));
+    ticked = faceOf(data, QStringLiteral("CheckBox/Ticked"));
+    untickedDisabled = faceOf(data, QStringLiteral("CheckBox/UntickedDisabled"));
+    tickedDisabled = faceOf(data, QStringLiteral("CheckBox/TickedDisabled"));
+    tick = data.lookColor(QStringLiteral("CheckBox/Tick"));
+    tickDisabled = data.lookColor(QStringLiteral("CheckBox/TickDisabled"));
+
+    editField = data.styleColor(QStringLiteral("Edit"));
+    editFieldDisabled = data.styleColor(QStringLiteral("EditDisabled"));
+    editOutline = data.styleColor(QStringLiteral("Border"));
+    editOuterLine = data.lookColor(QStringLiteral("Edit/OuterLine"));
+
+    hintTop = data.styleColor(QStringLiteral("HintGradientBase"));
+    hintBottom = data.styleColor(QStringLiteral("HintGradientEnd"));
+    hintOutline = data.lookColor(QStringLiteral("Hint/Outline"));
+}
+
+QPalette Looks::palette(QPalette base) const {
+    const auto set = [&base](QPalette::ColorGroup group, QPalette::ColorRole role,
+                             const QColor& c) {
+        if (c.isValid()) // a colour the theme leaves open keeps the platform's
+            base.setColor(group, role, c);
+    };
+    const auto sys = [this](const char* name) { return m_data.systemColor(QLatin1String(name)); };
+    const auto fontColor = [this](const char* name) {
+        return m_data.styleFont(QLatin1String(name)).value_or(FontSpec{}).color;
+    };
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        set(group, QPalette::Window, sys("clBtnFace"));
+        set(group, QPalette::WindowText, sys("clWindowText"));
+        set(group, QPalette::Base, sys("clWindow"));
+        set(group, QPalette::AlternateBase, sys("clBtnFace"));
+        set(group, QPalette::Text, sys("clWindowText"));
+        set(group, QPalette::Button, sys("clBtnFace"));
+        set(group, QPalette::ButtonText, sys("clBtnText"));
+        set(group, QPalette::Light, sys("clBtnHighlight"));
+        set(group, QPalette::Midlight, sys("cl3DLight"));
+        set(group, QPalette::Mid, sys("clBtnShadow"));
+        set(group, QPalette::Dark, sys("clBtnShadow"));
+        set(group, QPalette::Shadow, sys("cl3DDkShadow"));
+        set(group, QPalette::Highlight, sys("clHighlight"));
+        set(group, QPalette::HighlightedText, sys("clHighlightText"));
+        set(group, QPalette::ToolTipBase, sys("clInfoBk"));
+        set(group, QPalette::ToolTipText, sys("clInfoText"));
+    }
+    set(QPalette::Disabled, QPalette::WindowText, fontColor("StaticTextDisabled"));
+    set(QPalette::Disabled, QPalette::Text, fontColor("EditBoxTextDisabled"));
+    set(QPalette::Disabled, QPalette::ButtonText, fontColor("ButtonTextDisabled"));
+    return base;
+}
+
+} // namespace theme
