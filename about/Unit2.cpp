@@ -15,8 +15,6 @@ TForm2* Form2 = nullptr;
 namespace {
 
 // The frame the theme draws round a dialog: 7-pixel borders and a 28-pixel caption bar.
-// The window is laid out before it is first shown, when no window manager has framed it
-// yet, so this is its frame at that moment.
 constexpr QMargins kThemeDialogFrame(7, 28, 7, 7);
 
 QFont fontOf(const QString& family, int pixelSize)
@@ -146,8 +144,13 @@ void TForm2::FormCreate(QObject*)
 {
     // The outer size, frame and caption bar included, as the window has them now: the
     // image reaches past the client area's right and bottom edges, so of its outline
-    // only the top and left lines show.
-    const QSize outer = clientArea()->size().grownBy(kThemeDialogFrame);
+    // only the top and left lines show. A frame the program draws itself is part of the
+    // window; the window system's own frame is not known before the window is first
+    // shown, so there the theme's frame stands in for it.
+    const QSize client = clientArea()->size();
+    QSize outer = sizeHint();
+    if (outer.width() <= client.width() || outer.height() <= client.height())
+        outer = client.grownBy(kThemeDialogFrame);
     Image1->resize(outer);
     Image1->move(0, 0);
 

@@ -137,9 +137,9 @@ e2e_start() {
 e2e_window() {
     local role=$1 id
     case "$role" in
-    main) id=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^(Tockly|[0-9].*)$' 2>/dev/null | head -n1) ;;
-    about) id=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^About$' 2>/dev/null | head -n1) ;;
-    *) id=$(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name "$role" 2>/dev/null | head -n1) ;;
+    main) id=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^(Tockly|[0-9].*)$' 2>/dev/null | head -n1) ;;
+    about) id=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^About$' 2>/dev/null | head -n1) ;;
+    *) id=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "$role" 2>/dev/null | head -n1) ;;
     esac
     [ -n "$id" ] && echo "$id"
 }
