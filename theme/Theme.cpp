@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
-#include <QPointer>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <memory>
@@ -19,7 +18,6 @@ namespace theme {
 
 namespace {
 std::optional<StyleData> g_style;
-QPointer<ThemedStyle> g_themedStyle;
 } // namespace
 
 void registerFonts() {
@@ -48,7 +46,6 @@ bool trySetStyle(const QString& name) {
     platform::setMessageBoxStyle(boxStyle);
 
     QApplication::setStyle(style); // the application owns it from here
-    g_themedStyle = style;
     const QPalette palette = style->standardPalette();
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);
@@ -62,9 +59,6 @@ bool trySetStyle(const QString& name) {
 
 const StyleData* currentStyle() {
     return g_style ? &*g_style : nullptr;
-}
-ThemedStyle* currentThemedStyle() {
-    return g_themedStyle;
 }
 
 } // namespace theme

@@ -5,7 +5,6 @@
 
 namespace theme {
 
-class ThemedStyle;
 struct StyleData;
 
 // Makes the fonts the theme names available to the program (Tahoma from the system's
@@ -19,6 +18,5 @@ bool trySetStyle(const QString& name);
 
 // The theme in force, if any.
 const StyleData* currentStyle();
-ThemedStyle* currentThemedStyle();
 
 } // namespace theme
