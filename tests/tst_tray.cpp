@@ -54,7 +54,7 @@ private:
             return icon ? QStringLiteral("minimized with icon") : QStringLiteral("minimized");
         return icon ? QStringLiteral("window and icon shown") : QStringLiteral("window shown");
     }
-    void event(const QString& name)
+    void perform(const QString& name)
     {
         if (name == QLatin1String("minimize"))
             Form1->Button2->click();
@@ -149,7 +149,7 @@ private slots:
         QSignalSpy clickSpy(Form1->TrayIcon1, &TrayIcon::click);
         BoxWatcher watcher;
         for (int i = 0; i < events.size(); ++i) {
-            event(events[i]);
+            perform(events[i]);
             QCOMPARE(state(), states[i]);
         }
         QCOMPARE(clickSpy.size(), clicks);
@@ -160,9 +160,9 @@ private slots:
     void clickBringsTheWindowToTheFront()
     {
         Form1->Checkbox_check_run_notifications_when_minimize_program->setChecked(false);
-        event(QStringLiteral("minimize"));
+        perform(QStringLiteral("minimize"));
         QVERIFY(!platform::Form::activeForm());
-        event(QStringLiteral("click"));
+        perform(QStringLiteral("click"));
         QCOMPARE(platform::Form::activeForm(), Form1);
     }
 
@@ -192,7 +192,7 @@ private slots:
             plan(QTime(14, 30, 0));
         BoxWatcher watcher;
         watcher.then(BoxWatcher::press(QMessageBox::No));
-        event(QStringLiteral("minimize"));
+        perform(QStringLiteral("minimize"));
         QCOMPARE(watcher.seen.size(), asked ? 1 : 0);
         if (asked) {
             const SeenBox& box = watcher.seen[0];
@@ -247,7 +247,7 @@ private slots:
             windowUpDuringError = Form1->isVisible() && !Form1->TrayIcon1->visible();
             box->button(QMessageBox::Ok)->click();
         });
-        event(QStringLiteral("minimize"));
+        perform(QStringLiteral("minimize"));
         QStringList seen;
         for (const SeenBox& box : watcher.seen)
             seen << box.title;
@@ -265,18 +265,18 @@ private slots:
     void hintFixedAtMinimize()
     {
         plan(QTime(14, 30, 0));
-        event(QStringLiteral("minimize"));
-        event(QStringLiteral("click"));
-        event(QStringLiteral("stop"));
+        perform(QStringLiteral("minimize"));
+        perform(QStringLiteral("click"));
+        perform(QStringLiteral("stop"));
         QCOMPARE(Form1->Label_status->text(), QStringLiteral("reminder stopped"));
         QCOMPARE(hint(), QStringLiteral("Notification is planned at: 14:30:00"));
 
         BoxWatcher watcher;
         watcher.then(BoxWatcher::press(QMessageBox::No));
-        event(QStringLiteral("minimize"));
+        perform(QStringLiteral("minimize"));
         QCOMPARE(watcher.seen.size(), 1);
         QCOMPARE(hint(), QStringLiteral("Tockly"));
-        event(QStringLiteral("click"));
+        perform(QStringLiteral("click"));
         plan(QTime(15, 0, 0));
         QCOMPARE(hint(), QStringLiteral("Tockly"));
     }
@@ -319,7 +319,7 @@ private slots:
         QFETCH(QString, stateDuringMessage);
         TrayIcon::setAvailableForTest(trayAvailable);
         plan(QTime(10, 0, 0));
-        event(QStringLiteral("minimize"));
+        perform(QStringLiteral("minimize"));
         QString during;
         BoxWatcher watcher;
         watcher.then([&](QMessageBox* box) {
