@@ -1,0 +1,299 @@
+#!/usr/bin/env python3
+"""Turns the raw figures of bench/run.sh into bench/results.md.
+
+usage: report.py RAW_DIR OUT_FILE
+"""
+
+import math
+import os
+import re
+import statistics
+import sys
+
+raw, out = sys.argv[1], sys.argv[2]
+
+
+def path(name):
+    return os.path.join(raw, name)
+
+
+def lines(name):
+    try:
+        with open(path(name)) as f:
+            return [l.rstrip("\n") for l in f if l.strip()]
+    except FileNotFoundError:
+        return []
+
+
+def kv(text):
+    return dict(m.groups() for m in re.finditer(r"(\w+)=(\S+)", text))
+
+
+def num(x):
+    try:
+        v = float(x)
+        return None if math.isnan(v) else v
+    except (TypeError, ValueError):
+        return None
+
+
+def summary(values, fmt="{:.0f}"):
+    values = [v for v in values if v is not None]
+    if not values:
+        return "n/a", None
+    med = statistics.median(values)
+    return f"{fmt.format(med)} ({fmt.format(min(values))}–{fmt.format(max(values))})", med
+
+
+def verdict(ok):
+    return "n/a" if ok is None else ("met" if ok else "**missed**")
+
+
+machine = dict(l.split("=", 1) for l in lines("machine.txt"))
+md = []
+goals = []
+
+md.append("# Benchmarks\n")
+md.append("Measured by `bash bench/run.sh` in one run; every figure below comes from that run. "
+          "Figures are medians with the minimum and maximum in brackets. The machine is shared, "
+          "so the load average is given too.\n")
+md.append("| Machine | |\n|---|---|")
+for key, label in [("date", "When"), ("nproc", "Cores (nproc)"), ("cpu", "CPU"), ("memory", "Memory"),
+                   ("kernel", "Kernel"), ("os", "System"), ("qt", "Qt (libqt6core6)"),
+                   ("compiler", "Compiler"), ("build_type", "Build type"),
+                   ("load_before", "Load average before"), ("load_after", "Load average after")]:
+    md.append(f"| {label} | {machine.get(key, 'n/a')} |")
+if machine.get("quick") == "1":
+    md.append("\n**Quick run (BENCH_QUICK=1): fewer rounds and shorter periods; not for quoting.**")
+md.append("")
+
+# 1. Start-up ---------------------------------------------------------------------------
+start = {}
+for l in lines("startup.txt"):
+    peer, _round, rest = l.split(" ", 2)
+    d = kv(rest)
+    start.setdefault(peer, []).append((num(d.get("map_ms")), num(d.get("rss_kb"))))
+rounds = max((len(v) for v in start.values()), default=0)
+md.append("## 1. Start-up: process start to the first mapped window\n")
+md.append(f"{rounds} interleaved rounds per program (the order rotates every round; one round before "
+          "them is not counted). Measured by `tockly_bench_mapprobe`: from just before the fork to "
+          "the first MapNotify of a window of that process (attributed through X-Resource), "
+          "under Xvfb 1280×800 with openbox.\n")
+md.append("| Program | First window, ms | Resident memory 1 s after, MB |\n|---|---|---|")
+med_map, med_rss = {}, {}
+for peer, label in [("tockly", "Tockly"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`")]:
+    vals = start.get(peer, [])
+    s_map, med_map[peer] = summary([v[0] for v in vals])
+    s_rss, med_rss[peer] = summary([v[1] / 1024 if v[1] else None for v in vals], "{:.1f}")
+    md.append(f"| {label} | {s_map} | {s_rss} |")
+r_x = med_map["tockly"] / med_map["xmessage"] if med_map.get("tockly") and med_map.get("xmessage") else None
+r_z = med_map["tockly"] / med_map["zenity"] if med_map.get("tockly") and med_map.get("zenity") else None
+md.append("")
+md.append(f"Ratios of the medians: Tockly / `xmessage` = {r_x:.2f}; Tockly / `zenity` = {r_z:.2f}.\n"
+          if r_x and r_z else "Ratios: n/a\n")
+goals.append(("First window within 1.5 × `xmessage`", f"{r_x:.2f} ×" if r_x else "n/a",
+              verdict(r_x <= 1.5 if r_x else None)))
+goals.append(("First window under a third of `zenity`", f"{r_z:.2f} ×" if r_z else "n/a",
+              verdict(r_z < 1 / 3 if r_z else None)))
+
+# 2. Memory over cycles ------------------------------------------------------------------
+md.append("## 2. Resident memory after start-up and over plan–fire–acknowledge cycles\n")
+md.append("`tockly_bench_cycles` links the program's libraries, starts as the program does (theme, "
+          "title, the three windows, the main window shown) under the same X server and, for every "
+          "cycle, sets the test clock, plans through a click on Start, ticks `Timer1` a second early "
+          "(nothing) and at the planned second (the overlay is shown modally, the chime is asked for "
+          "when the sound check box is ticked, the \"Notification\" box comes up and is answered with "
+          "OK from inside its loop), ticks `Timer3` to close the overlay and once more to stop it. "
+          "Two runs: with the chime, the box answered 50 ms after it came up; without the chime, "
+          "answered at once.\n")
+variants = {}
+for v in ("sound", "silent"):
+    c = {}
+    for l in lines(f"cycles_{v}.txt"):
+        d = kv(l)
+        c[int(d["cycles"])] = int(d["rss_kb"])
+    variants[v] = (c, (lines(f"cycles_time_{v}.txt") or ["n/a"])[-1], lines(f"cycles_{v}.err"))
+points = sorted(set().union(*[set(c) for c, _, _ in variants.values()]))
+if points:
+    md.append("| VmRSS, MB, after cycles | " + " | ".join(str(n) for n in points) + " | Run time, s |")
+    md.append("|---|" + "---|" * (len(points) + 1))
+    for v, label in (("sound", "With chime"), ("silent", "Without chime")):
+        c, t, _ = variants[v]
+        md.append(f"| {label} | " + " | ".join(f"{c[n] / 1024:.1f}" if n in c else "" for n in points)
+                  + f" | {t} |")
+    md.append("")
+growth_all = {}
+for v, label in (("sound", "With chime"), ("silent", "Without chime")):
+    c, _, err = variants[v]
+    if len(c) >= 2:
+        last = max(c)
+        mid = max(n for n in c if n <= last // 2)
+        if mid != last:
+            g = c[last] - c[mid]
+            growth_all[v] = (g, mid, last)
+            md.append(f"{label}: growth from cycle {mid} to {last}: {g} KB "
+                      f"({g * 1024 / max(1, last - mid):.0f} bytes a cycle).\n")
+    if err:
+        shown = err[:8] + (["…"] if len(err) > 8 else [])
+        md.append(f"{label}, the driver reported:\n\n```\n" + "\n".join(shown) + "\n```\n")
+md.append("Counted as flat when the second half of the run adds no more than 256 KB.\n")
+allc = [v for c, _, _ in variants.values() for v in c.values()]
+md.append("Beside the peers (resident memory one second after their window came up, from part 1):\n")
+md.append("| | Tockly at start | Tockly after the cycles (most) | `xmessage` | `zenity --info` |\n|---|---|---|---|---|")
+md.append("| VmRSS, MB | " + " | ".join([
+    f"{med_rss['tockly']:.1f}" if med_rss.get("tockly") else "n/a",
+    f"{max(c[max(c)] for c, _, _ in variants.values() if c) / 1024:.1f}" if allc else "n/a",
+    f"{med_rss['xmessage']:.1f}" if med_rss.get("xmessage") else "n/a",
+    f"{med_rss['zenity']:.1f}" if med_rss.get("zenity") else "n/a"]) + " |\n")
+peak = max([med_rss.get("tockly") or 0] + [v / 1024 for v in allc])
+goals.append(("Resident memory under 40 MB", f"{peak:.1f} MB at most", verdict(peak < 40 if peak else None)))
+for v, label in (("sound", "with chime"), ("silent", "without chime")):
+    if v in growth_all:
+        g, mid, last = growth_all[v]
+        goals.append((f"Flat over {last} cycles ({label})", f"+{g} KB from cycle {mid} to {last}", verdict(g <= 256)))
+
+# 3. Idle cost -------------------------------------------------------------------------
+md.append("## 3. Idle cost\n")
+idle = {}
+for l in lines("idle.txt"):
+    label, pid, ticks, hz, secs = l.split()
+    idle[label] = dict(pid=int(pid), cpu=int(ticks) / int(hz), secs=float(secs))
+
+
+def runs(name):
+    out_ = {}
+    for l in lines(name):
+        tid, comm, n = l.split()
+        out_[int(tid)] = (comm, int(n))
+    return out_
+
+
+polls = {}
+for l in lines("idle_perf.csv"):
+    if l.startswith("#"):
+        continue
+    f = l.split(",")
+    if len(f) < 4:
+        continue
+    m = re.match(r"(.*)-(\d+)$", f[0])
+    if not m:
+        continue
+    count = int(f[1]) if f[1].isdigit() else 0
+    polls[int(m.group(2))] = polls.get(int(m.group(2)), 0) + count
+md.append("Two copies of the program side by side on the desktop, one with a reminder planned (an hour "
+          "ago, so not due until tomorrow) and one with nothing planned, observed over the same period. "
+          "CPU time is utime + stime from `/proc/PID/stat`. Wake-ups are counted two ways: the polls "
+          "that can sleep, counted by `perf stat` on the tracepoint `syscalls:sys_enter_poll` filtered "
+          "to a finite, non-zero timeout (the event loop's waits; `strace` shows that every wake-up is "
+          "followed by a zero-timeout poll and by libxcb's polls for writing, which sleep on nothing), "
+          "and the run count of the scheduler (`/proc/PID/task/TID/schedstat`, third field, which also "
+          "counts preemptions on a busy machine). The GUI thread's figure is the one the design speaks "
+          "of; the other threads are Qt's X connection reader (it blocks without a timeout) and D-Bus.\n")
+md.append("| | Period, s | CPU time, ms | CPU, % of a core | GUI thread wake-ups/s | GUI thread runs/s | "
+          "All threads timed polls/s | All threads runs/s |\n|---|---|---|---|---|---|---|---|")
+wake = {}
+for label, title in [("planned", "Reminder planned"), ("idle", "Nothing planned")]:
+    if label not in idle:
+        md.append(f"| {title} | n/a |||||||")
+        continue
+    d = idle[label]
+    r0, r1 = runs(f"runs_{label}_0.txt"), runs(f"runs_{label}_1.txt")
+    gui_runs = (r1.get(d["pid"], ("", 0))[1] - r0.get(d["pid"], ("", 0))[1]) / d["secs"]
+    all_runs = sum(r1[t][1] - r0.get(t, ("", 0))[1] for t in r1) / d["secs"]
+    gui_polls = polls.get(d["pid"], 0) / d["secs"] if polls else None
+    tids = set(r0) | set(r1)
+    all_polls = sum(polls.get(t, 0) for t in tids) / d["secs"] if polls else None
+    wake[label] = gui_polls if gui_polls is not None else gui_runs
+    f2 = lambda v: "n/a" if v is None else f"{v:.2f}"
+    md.append(f"| {title} | {d['secs']:.0f} | {d['cpu'] * 1000:.0f} | {d['cpu'] / d['secs'] * 100:.2f} | "
+              f"{f2(gui_polls)} | {gui_runs:.2f} | {f2(all_polls)} | {all_runs:.2f} |")
+md.append("")
+md.append("The design needs about 3 wake-ups a second with a reminder planned (`Timer1` twice, `Timer2` "
+          "once) and about 1 with none (`Timer2`).\n")
+if "planned" in wake:
+    goals.append(("Wake-ups no more than 3 a second (reminder planned)", f"{wake['planned']:.2f}/s",
+                  verdict(wake["planned"] <= 3.1)))
+if "idle" in wake:
+    goals.append(("About 1 wake-up a second (nothing planned; for reference)", f"{wake['idle']:.2f}/s",
+                  verdict(wake["idle"] <= 1.1)))
+
+# 4. Firing precision ------------------------------------------------------------------
+maps = [tuple(float(x) for x in l.split()) for l in lines("maps.txt")]
+onsets = [float(l) for l in lines("onsets.txt")]
+rows = []
+for l in lines("precision.txt"):
+    i, planned, clicked = l.split()
+    p, c = float(planned), float(clicked)
+    ov = next((t for t, w, h in maps if t >= p - 1 and t < p + 5 and w >= 1280 and h >= 800), None)
+    ch = next((t for t in onsets if t >= p - 1 and t < p + 5), None)
+    # Timer1 ticks every 500 ms from the click, so its first tick in the planned second
+    # falls this far into it; the rest of the delay is the program's own.
+    tick = (p - c) % 0.5 if c < p else None
+    tick = None if tick is None else (0.5 - tick) % 0.5
+    rows.append((int(i), p, c, ov - p if ov else None, ch - p if ch else None, tick))
+md.append("## 4. Firing precision with the real clock\n")
+md.append(f"{len(rows)} reminders, one after another, each planned through the GUI (time typed into the "
+          "picker, text into the text box, a click on Start, as a user would with `xdotool`) for a "
+          "second 3 s ahead and acknowledged with Enter. Start was pressed at fractions of a second "
+          "spread evenly, so that `Timer1`'s phase against the clock's seconds is sampled over its "
+          "whole range. Delays run from the start of the planned second: to the full-screen overlay "
+          "being mapped (`tockly_bench_mapprobe watch`) and to the first chime sample on the "
+          "PulseAudio null sink's monitor (`tockly_bench_chimeprobe`, blocks of 10 ms stamped on "
+          "arrival less the stream latency the server reports). The first `Timer1` tick inside the "
+          "planned second is predicted from the time of the click; what lies beyond it is the "
+          "program's own latency.\n")
+s_ov, med_ov = summary([r[3] * 1000 if r[3] is not None else None for r in rows])
+s_ch, med_ch = summary([r[4] * 1000 if r[4] is not None else None for r in rows])
+s_tick, _ = summary([r[5] * 1000 if r[5] is not None else None for r in rows])
+s_own, _ = summary([(r[3] - r[5]) * 1000 if r[3] is not None and r[5] is not None else None for r in rows])
+s_snd, _ = summary([(r[4] - r[3]) * 1000 if r[3] is not None and r[4] is not None else None for r in rows])
+md.append("| | Median (min–max), ms |\n|---|---|")
+md.append(f"| Overlay mapped | {s_ov} |")
+md.append(f"| First chime sample | {s_ch} |")
+md.append(f"| First `Timer1` tick in the second (predicted) | {s_tick} |")
+md.append(f"| Overlay mapped after that tick | {s_own} |")
+md.append(f"| First chime sample after the overlay | {s_snd} |")
+missing = [r[0] for r in rows if r[3] is None or r[4] is None]
+late = [r[0] for r in rows if r[2] >= r[1]]
+md.append("")
+if missing or late:
+    md.append(f"Not measured: reminders {missing} (no overlay or no chime seen); Start pressed too late "
+              f"for its second: {late}.\n")
+md.append("<details><summary>Every reminder</summary>\n")
+md.append("| # | Predicted tick, ms | Overlay, ms | Chime, ms |\n|---|---|---|---|")
+f0 = lambda v: "n/a" if v is None else f"{v * 1000:.0f}"
+for r in rows:
+    md.append(f"| {r[0]} | {f0(r[5])} | {f0(r[3])} | {f0(r[4])} |")
+md.append("\n</details>\n")
+worst = max([r[3] for r in rows if r[3] is not None] + [r[4] for r in rows if r[4] is not None], default=None)
+medboth = max([v for v in (med_ov, med_ch) if v is not None], default=None)
+goals.append(("Every firing within 550 ms of its second", f"{worst * 1000:.0f} ms worst" if worst else "n/a",
+              verdict(worst <= 0.55 and not missing if worst else None)))
+goals.append(("Median firing under 300 ms", f"overlay {med_ov:.0f} ms, chime {med_ch:.0f} ms"
+              if med_ov is not None and med_ch is not None else "n/a",
+              verdict(medboth < 300 if medboth is not None else None)))
+
+# 5. Size and build time ----------------------------------------------------------------
+b = kv((lines("build.txt") or [""])[0])
+md.append("## 5. Binary size and build time\n")
+md.append("The program (`tockly` target: its libraries, generated assets and the executable) built "
+          "from a clean build folder with `-j2` and the default build type, while nothing else of the "
+          "benchmark ran.\n")
+if b:
+    mb = lambda v: f"{int(v) / 1048576:.2f} MB"
+    md.append("| | |\n|---|---|")
+    md.append(f"| Configure (cmake) | {b['configure_s']} s |")
+    md.append(f"| Build, `-j2`, wall clock | {b['build_s']} s |")
+    md.append(f"| Build, CPU time (user + system, all compiler processes) | {float(b['build_cpu_s']):.0f} s |")
+    md.append(f"| `bin/tockly` as built (with debug information) | {mb(b['bytes'])} |")
+    md.append(f"| Stripped | {mb(b['stripped'])} |")
+    md.append(f"| text / data / bss | {int(b['text']):,} / {int(b['data']):,} / {int(b['bss']):,} bytes |")
+    md.append("")
+
+# Goals ------------------------------------------------------------------------------------
+md.insert(md.index("## 1. Start-up: process start to the first mapped window\n"),
+          "## Goals\n\n| Goal | Measured | |\n|---|---|---|\n"
+          + "\n".join(f"| {g} | {m} | {v} |" for g, m, v in goals) + "\n")
+
+with open(out, "w") as f:
+    f.write("\n".join(md).rstrip() + "\n")

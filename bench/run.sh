@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Benchmarks of the program beside two peers (xmessage, zenity --info), measured in one
+# run on a private X desktop (Xvfb, openbox, a PulseAudio null sink), written to
+# bench/results.md. Nothing here passes or fails: it measures and reports.
+#
+#   bash bench/run.sh [BUILD_DIR]      default BUILD_DIR: build-bench next to bench/
+#   BENCH_QUICK=1 bash bench/run.sh    fewer rounds and shorter periods, for trying it out
+#   BENCH_OUT=FILE                     where the report goes (default bench/results.md)
+#
+# 1. start-up: process start to first mapped window, and VmRSS one second later;
+# 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
+# 3. idle cost over 60 s, with a reminder planned and without;
+# 4. firing precision with the real clock: 20 reminders planned through the GUI;
+# 5. binary size and the build time of the program from a clean tree.
+set -euo pipefail
+
+BENCH_DIR="$(cd "$(dirname "$0")" && pwd)"
+ROOT="$(dirname "$BENCH_DIR")"
+BUILD="$(readlink -f "${1:-$ROOT/build-bench}")"
+OUT="${BENCH_OUT:-$BENCH_DIR/results.md}"
+QUICK="${BENCH_QUICK:-0}"
+if [ "$QUICK" = 1 ]; then
+    ROUNDS=3 CYCLES=200 EVERY=50 IDLE_S=10 FIRINGS=4
+else
+    ROUNDS=9 CYCLES=1000 EVERY=100 IDLE_S=60 FIRINGS=20
+fi
+log() { echo "[bench $(date -u +%H:%M:%S)] $*" >&2; }
+
+# Tools, installed as the dependency script does when missing.
+PACKAGES="cmake g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev libxres-dev libpulse-dev
+  xvfb xauth x11-utils xdotool openbox pulseaudio pulseaudio-utils dbus dbus-x11 zenity linux-perf python3 time binutils"
+missing=()
+for p in $PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installing ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+log "building in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -DTOCKLY_BENCH=ON >/dev/null
+cmake --build "$BUILD" -j2 --target tockly tockly_bench_cycles tockly_bench_mapprobe tockly_bench_chimeprobe >/dev/null
+TOCKLY="$BUILD/bin/tockly"
+MAPPROBE="$BUILD/bin/tockly_bench_mapprobe"
+CHIMEPROBE="$BUILD/bin/tockly_bench_chimeprobe"
+CYCLER="$BUILD/bin/tockly_bench_cycles"
+
+RAW="$BUILD/bench-raw"
+rm -rf "$RAW"
+mkdir -p "$RAW"
+
+# --- Machine -------------------------------------------------------------------------
+{
+    echo "date=$(date -u '+%Y-%m-%d %H:%M UTC')"
+    echo "nproc=$(nproc)"
+    echo "cpu=$(lscpu | sed -n 's/^Model name: *//p' | head -n1)"
+    echo "memory=$(awk '/MemTotal/ {printf "%.1f GiB", $2 / 1048576}' /proc/meminfo)"
+    echo "kernel=$(uname -r)"
+    echo "os=$(. /etc/os-release && echo "$PRETTY_NAME")"
+    echo "qt=$(dpkg-query -W -f='${Version}' libqt6core6 2>/dev/null || echo unknown)"
+    echo "compiler=$(c++ --version | head -n1)"
+    echo "build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$BUILD/CMakeCache.txt" | grep . || echo "RelWithDebInfo (the project's default)")"
+    echo "load_before=$(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "quick=$QUICK"
+} >"$RAW/machine.txt"
+
+# --- The desktop ---------------------------------------------------------------------
+# The end-to-end harness gives the private desktop, the program's start and its clicks.
+# shellcheck source=../tests/e2e/lib.sh
+source "$ROOT/tests/e2e/lib.sh" "$TOCKLY"
+e2e_desktop dbus sound
+
+# --- 1. Start-up, interleaved ----------------------------------------------------------
+log "start-up: $ROUNDS rounds (and one not counted)"
+run_peer() {
+    case "$1" in
+    tockly) "$MAPPROBE" launch 1000 "$TOCKLY" ;;
+    xmessage) "$MAPPROBE" launch 1000 xmessage "Tockly benchmark" ;;
+    zenity) "$MAPPROBE" launch 1000 zenity --info --text "Tockly benchmark" ;;
+    esac 2>>"$RAW/startup.err"
+}
+peers=(tockly xmessage zenity)
+for ((round = 0; round <= ROUNDS; round++)); do
+    for ((k = 0; k < 3; k++)); do
+        peer=${peers[(round + k) % 3]} # each goes first, second and last in turn
+        line=$(run_peer "$peer") || line="map_ms=nan rss_kb=nan"
+        [ "$round" -gt 0 ] && echo "$peer $round $line" >>"$RAW/startup.txt"
+        sleep 0.2
+    done
+done
+
+# --- 2. Memory over plan-fire-acknowledge cycles -------------------------------------
+log "memory: $CYCLES cycles"
+# With the chime, the box answered 50 ms after it comes up (a human's pace or faster);
+# and without the chime, answered at once (the windows alone, as fast as they go).
+for variant in "sound 50" "silent 0"; do
+    set -- $variant
+    /usr/bin/time -f %e -o "$RAW/cycles_time_$1.txt" "$CYCLER" "$CYCLES" "$EVERY" "$1" "$2" \
+        >"$RAW/cycles_$1.txt" 2>"$RAW/cycles_$1.err" || true
+done
+
+# --- 3. Idle cost ----------------------------------------------------------------------
+log "idle: ${IDLE_S}s with a reminder planned and without"
+e2e_start
+planned_pid=$PROGRAM_PID
+# An hour ago: accepted, and not due before tomorrow.
+e2e_plan_reminder "$(date -d '-1 hour' +%H:%M:%S)" "Idle benchmark"
+xdotool mousemove 1200 780
+e2e_start
+idle_pid=$PROGRAM_PID
+xdotool mousemove 1200 780
+sleep 2 # let both settle
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+runs() { # "tid comm runs" for every thread
+    local t
+    for t in /proc/"$1"/task/*; do
+        echo "${t##*/} $(tr ' ' '_' <"$t/comm") $(cut -d' ' -f3 "$t/schedstat")"
+    done
+}
+runs "$planned_pid" >"$RAW/runs_planned_0.txt"
+runs "$idle_pid" >"$RAW/runs_idle_0.txt"
+c0p=$(cpu_ticks "$planned_pid") c0i=$(cpu_ticks "$idle_pid")
+# A wake-up is a poll that sleeps: the event loop's polls with a timeout; the zero-timeout
+# polls after each wake-up and libxcb's infinite polls for writing are not counted.
+perf stat --per-thread -x, -e syscalls:sys_enter_poll --filter 'timeout_msecs > 0 && timeout_msecs < 86400000' \
+    -p "$planned_pid,$idle_pid" -o "$RAW/idle_perf.csv" -- sleep "$IDLE_S" 2>>"$RAW/idle.err" ||
+    echo "perf failed" >>"$RAW/idle.err"
+c1p=$(cpu_ticks "$planned_pid") c1i=$(cpu_ticks "$idle_pid")
+runs "$planned_pid" >"$RAW/runs_planned_1.txt"
+runs "$idle_pid" >"$RAW/runs_idle_1.txt"
+{
+    echo "planned $planned_pid $((c1p - c0p)) $(getconf CLK_TCK) $IDLE_S"
+    echo "idle $idle_pid $((c1i - c0i)) $(getconf CLK_TCK) $IDLE_S"
+} >"$RAW/idle.txt"
+kill "$planned_pid" "$idle_pid"
+sleep 0.5
+
+# --- 4. Firing precision --------------------------------------------------------------
+log "precision: $FIRINGS reminders"
+e2e_start
+"$MAPPROBE" watch "$PROGRAM_PID" >"$RAW/maps.txt" 2>>"$RAW/precision.err" &
+E2E_PIDS+=($!)
+"$CHIMEPROBE" nullsink.monitor >"$RAW/onsets.txt" 2>>"$RAW/precision.err" &
+E2E_PIDS+=($!)
+e2e_until 50 grep -q recording "$RAW/precision.err" || log "the sound probe did not start"
+overlay_after() { # the first full-screen map at or after $1
+    awk -v t="$1" '$1 >= t && $2 >= 1280 && $3 >= 800 { print; exit }' "$RAW/maps.txt" | grep -q .
+}
+for ((i = 0; i < FIRINGS; i++)); do
+    # Start is pressed at a spread of fractions of a second, so that Timer1's phase
+    # against the clock's seconds is sampled evenly rather than by chance.
+    python3 -c "import time; f = (time.time() + 1.2) % 1; time.sleep(1.2 + (($i * 0.05) - f) % 1)"
+    planned=$(($(date +%s) + 3))
+    e2e_plan_reminder "$(date -d "@$planned" +%H:%M:%S)" "Reminder $i"
+    clicked=$(date +%s.%N)
+    echo "$i $planned $clicked" >>"$RAW/precision.txt"
+    e2e_until 60 overlay_after "$((planned - 1))" || log "reminder $i: no overlay"
+    e2e_until 30 xdotool search --onlyvisible --name '^Notification$' || log "reminder $i: no box"
+    box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1) || true
+    [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return
+    e2e_until 30 e2e_no_overlay || log "reminder $i: the overlay stayed up"
+done
+sleep 1.5 # the last chime
+
+# The desktop is no longer needed.
+e2e_cleanup
+trap - EXIT
+
+# --- 5. Build from a clean tree (last, once nothing else of ours runs) -----------------
+if [ "${BENCH_NO_CLEAN_BUILD:-0}" != 1 ]; then
+CLEAN="$(mktemp -d /tmp/tockly-bench-clean.XXXXXX)"
+log "clean build of the program in $CLEAN"
+configure_s=$( { /usr/bin/time -f %e cmake -S "$ROOT" -B "$CLEAN" -DTOCKLY_BENCH=OFF >/dev/null; } 2>&1 | tail -n1)
+read -r build_s build_cpu_s < <( { /usr/bin/time -f "%e %U %S" cmake --build "$CLEAN" -j2 --target tockly >/dev/null; } 2>&1 |
+    tail -n1 | awk '{print $1, $2 + $3}')
+strip -o "$RAW/tockly.stripped" "$CLEAN/bin/tockly"
+read -r text data bss _ <<<"$(size "$CLEAN/bin/tockly" | tail -n1)"
+echo "configure_s=$configure_s build_s=$build_s build_cpu_s=$build_cpu_s bytes=$(stat -c %s "$CLEAN/bin/tockly")" \
+    "stripped=$(stat -c %s "$RAW/tockly.stripped") text=$text data=$data bss=$bss" >"$RAW/build.txt"
+rm -rf "$CLEAN" "$RAW/tockly.stripped"
+fi
+
+
+echo "load_after=$(cut -d' ' -f1-3 /proc/loadavg)" >>"$RAW/machine.txt"
+log "writing $OUT"
+python3 "$BENCH_DIR/report.py" "$RAW" "$OUT"
+log "done"
