@@ -3,10 +3,11 @@
 // Timer1 at the planned second (the overlay comes up and the "Notification" box with it),
 // answers the box with OK as a user would, and lets Timer3 close the overlay.
 //
-//   tockly_bench_cycles [CYCLES] [REPORT_EVERY] [sound|silent] [ANSWER_MS]
+//   tockly_bench_cycles [CYCLES] [REPORT_EVERY] [sound|silent] [ANSWER_MS] [GAP_MS]
 // prints "cycles=N rss_kb=R" after 0 cycles and every REPORT_EVERY cycles; "silent"
 // unticks the sound check box first (to tell the sound's share from the windows');
-// ANSWER_MS is how long the box stays up before OK is pressed (default 0).
+// ANSWER_MS is how long the box stays up before OK is pressed, GAP_MS how long the program
+// is left idle between cycles (both default 0).
 
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
@@ -24,6 +25,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -110,7 +112,12 @@ int main(int argc, char** argv)
     int extraBoxes = 0; // boxes beyond one a cycle, so one fault is counted once
     auto report = [](int n) { std::printf("cycles=%d rss_kb=%ld\n", n, rssKb()), std::fflush(stdout); };
     report(0);
-    for (int n = 1; n <= cycles; ++n) {
+    // Each cycle is its own event of the main loop, as a user's click would be: objects
+    // let go (deleteLater) inside the nested loops of one cycle are freed on the way back.
+    int n = 0;
+    const int gapMs = argc > 5 ? std::atoi(argv[5]) : 0;
+    std::function<void()> cycle = [&] {
+        ++n;
         const QTime planned = QTime(9, 0, 0).addSecs(n % 36000);
         clock.setTime(planned.addSecs(-1));
         Form1->DateTimePicker1->setDateTime(QDateTime(QDate(2026, 1, 1), planned));
@@ -119,7 +126,6 @@ int main(int argc, char** argv)
         clock.setTime(planned.addMSecs(250));
         Form1->Timer1->tickNow(); // returns once the overlay has closed
         Form1->Timer3->tickNow(); // the tick after that stops Timer3
-        QCoreApplication::processEvents();
         if (user.answered != n + extraBoxes || Form3->isVisible() || Form1->Timer3->enabled()
             || Form1->Timer1->enabled() || Form1->Button_run_notification->text() != QLatin1String("Start")) {
             if (++failures <= 5)
@@ -131,7 +137,13 @@ int main(int argc, char** argv)
         }
         if (n % every == 0)
             report(n);
-    }
+        if (n < cycles)
+            QTimer::singleShot(gapMs, &application, cycle);
+        else
+            QCoreApplication::quit();
+    };
+    QTimer::singleShot(0, &application, cycle);
+    QCoreApplication::exec();
     if (failures)
         std::fprintf(stderr, "tockly_bench_cycles: %d cycles did not come back to rest\n", failures);
     app::destroyForms();

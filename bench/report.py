@@ -226,32 +226,21 @@ for l in lines("precision.txt"):
     p, c = float(planned), float(clicked)
     ov = next((t for t, w, h in maps if t >= p - 1 and t < p + 5 and w >= 1280 and h >= 800), None)
     ch = next((t for t in onsets if t >= p - 1 and t < p + 5), None)
-    # Timer1 ticks every 500 ms from the click, so its first tick in the planned second
-    # falls this far into it; the rest of the delay is the program's own.
-    tick = (p - c) % 0.5 if c < p else None
-    tick = None if tick is None else (0.5 - tick) % 0.5
-    rows.append((int(i), p, c, ov - p if ov else None, ch - p if ch else None, tick))
+    rows.append((int(i), p, c, ov - p if ov else None, ch - p if ch else None))
 md.append("## 4. Firing precision with the real clock\n")
 md.append(f"{len(rows)} reminders, one after another, each planned through the GUI (time typed into the "
           "picker, text into the text box, a click on Start, as a user would with `xdotool`) for a "
           "second 3 s ahead and acknowledged with Enter. Start was pressed at fractions of a second "
-          "spread evenly, so that `Timer1`'s phase against the clock's seconds is sampled over its "
-          "whole range. Delays run from the start of the planned second: to the full-screen overlay "
+          "spread evenly over the second. Delays run from the start of the planned second: to the full-screen overlay "
           "being mapped (`tockly_bench_mapprobe watch`) and to the first chime sample on the "
           "PulseAudio null sink's monitor (`tockly_bench_chimeprobe`, blocks of 10 ms stamped on "
-          "arrival less the stream latency the server reports). The first `Timer1` tick inside the "
-          "planned second is predicted from the time of the click; what lies beyond it is the "
-          "program's own latency.\n")
+          "arrival less the stream latency the server reports).\n")
 s_ov, med_ov = summary([r[3] * 1000 if r[3] is not None else None for r in rows])
 s_ch, med_ch = summary([r[4] * 1000 if r[4] is not None else None for r in rows])
-s_tick, _ = summary([r[5] * 1000 if r[5] is not None else None for r in rows])
-s_own, _ = summary([(r[3] - r[5]) * 1000 if r[3] is not None and r[5] is not None else None for r in rows])
 s_snd, _ = summary([(r[4] - r[3]) * 1000 if r[3] is not None and r[4] is not None else None for r in rows])
 md.append("| | Median (min–max), ms |\n|---|---|")
 md.append(f"| Overlay mapped | {s_ov} |")
 md.append(f"| First chime sample | {s_ch} |")
-md.append(f"| First `Timer1` tick in the second (predicted) | {s_tick} |")
-md.append(f"| Overlay mapped after that tick | {s_own} |")
 md.append(f"| First chime sample after the overlay | {s_snd} |")
 missing = [r[0] for r in rows if r[3] is None or r[4] is None]
 late = [r[0] for r in rows if r[2] >= r[1]]
@@ -260,11 +249,22 @@ if missing or late:
     md.append(f"Not measured: reminders {missing} (no overlay or no chime seen); Start pressed too late "
               f"for its second: {late}.\n")
 md.append("<details><summary>Every reminder</summary>\n")
-md.append("| # | Predicted tick, ms | Overlay, ms | Chime, ms |\n|---|---|---|---|")
+md.append("| # | Start pressed, s before the second | Overlay, ms | Chime, ms |\n|---|---|---|---|")
 f0 = lambda v: "n/a" if v is None else f"{v * 1000:.0f}"
 for r in rows:
-    md.append(f"| {r[0]} | {f0(r[5])} | {f0(r[3])} | {f0(r[4])} |")
+    md.append(f"| {r[0]} | {r[1] - r[2]:.3f} | {f0(r[3])} | {f0(r[4])} |")
 md.append("\n</details>\n")
+prss = dict(l.split() for l in lines("precision_rss.txt"))
+if "before" in prss and "after" in prss:
+    first = prss.get("0")
+    md.append(f"Resident memory of the program in this part, with {len(rows)} real notifications and chimes: "
+              f"{int(prss['before']) / 1024:.1f} MB before the first"
+              + (f", {int(first) / 1024:.1f} MB once the first had closed" if first else "")
+              + f", {int(prss['after']) / 1024:.1f} MB 3 s after the last.\n")
+    if first:
+        g = int(prss["after"]) - int(first)
+        goals.append((f"Flat over {len(rows)} real notifications (after the first to after the last)",
+                      f"{g:+d} KB", verdict(g <= 256)))
 worst = max([r[3] for r in rows if r[3] is not None] + [r[4] for r in rows if r[4] is not None], default=None)
 medboth = max([v for v in (med_ov, med_ch) if v is not None], default=None)
 goals.append(("Every firing within 550 ms of its second", f"{worst * 1000:.0f} ms worst" if worst else "n/a",

@@ -8,9 +8,9 @@
 #   BENCH_OUT=FILE                     where the report goes (default bench/results.md)
 #
 # 1. start-up: process start to first mapped window, and VmRSS one second later;
-# 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
 # 3. idle cost over 60 s, with a reminder planned and without;
 # 4. firing precision with the real clock: 20 reminders planned through the GUI;
+# 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
 # 5. binary size and the build time of the program from a clean tree.
 set -euo pipefail
 
@@ -90,16 +90,6 @@ for ((round = 0; round <= ROUNDS; round++)); do
     done
 done
 
-# --- 2. Memory over plan-fire-acknowledge cycles -------------------------------------
-log "memory: $CYCLES cycles"
-# With the chime, the box answered 50 ms after it comes up (a human's pace or faster);
-# and without the chime, answered at once (the windows alone, as fast as they go).
-for variant in "sound 50" "silent 0"; do
-    set -- $variant
-    /usr/bin/time -f %e -o "$RAW/cycles_time_$1.txt" "$CYCLER" "$CYCLES" "$EVERY" "$1" "$2" \
-        >"$RAW/cycles_$1.txt" 2>"$RAW/cycles_$1.err" || true
-done
-
 # --- 3. Idle cost ----------------------------------------------------------------------
 log "idle: ${IDLE_S}s with a reminder planned and without"
 e2e_start
@@ -144,6 +134,8 @@ E2E_PIDS+=($!)
 "$CHIMEPROBE" nullsink.monitor >"$RAW/onsets.txt" 2>>"$RAW/precision.err" &
 E2E_PIDS+=($!)
 e2e_until 50 grep -q recording "$RAW/precision.err" || log "the sound probe did not start"
+rss() { awk '/VmRSS/ {print $2}' "/proc/$1/status"; }
+echo "before $(rss "$PROGRAM_PID")" >"$RAW/precision_rss.txt"
 overlay_after() { # the first full-screen map at or after $1
     awk -v t="$1" '$1 >= t && $2 >= 1280 && $3 >= 800 { print; exit }' "$RAW/maps.txt" | grep -q .
 }
@@ -160,8 +152,23 @@ for ((i = 0; i < FIRINGS; i++)); do
     box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1) || true
     [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return
     e2e_until 30 e2e_no_overlay || log "reminder $i: the overlay stayed up"
+    echo "$i $(rss "$PROGRAM_PID")" >>"$RAW/precision_rss.txt"
 done
-sleep 1.5 # the last chime
+sleep 3 # the last chime, and its stream let go
+echo "after $(rss "$PROGRAM_PID")" >>"$RAW/precision_rss.txt"
+kill "$PROGRAM_PID"
+
+# --- 2. Memory over plan-fire-acknowledge cycles (last on the desktop: the many short
+# sound streams of the cycles are kept away from the precision run) ----------------------
+log "memory: $CYCLES cycles"
+# With the chime, the box answered 50 ms after it comes up (a human's pace or faster);
+# and without the chime, answered at once (the windows alone, as fast as they go).
+for variant in "sound 50" "silent 0"; do
+    set -- $variant
+    /usr/bin/time -f %e -o "$RAW/cycles_time_$1.txt" "$CYCLER" "$CYCLES" "$EVERY" "$1" "$2" \
+        >"$RAW/cycles_$1.txt" 2>"$RAW/cycles_$1.err" || true
+done
+
 
 # The desktop is no longer needed.
 e2e_cleanup
