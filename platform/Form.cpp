@@ -204,8 +204,12 @@ void Form::applyPosition()
         if (QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
     } else if (m_position == Position::MainFormCenter) {
-        if (g_mainForm && g_mainForm != this && g_mainForm->isVisible())
+        if (g_mainForm && g_mainForm != this && g_mainForm->isVisible()) {
+            // A window manager may not have reported the frame yet.
             area = g_mainForm->frameGeometry();
+            if (area.width() < g_mainForm->width() || area.height() < g_mainForm->height())
+                area = g_mainForm->geometry();
+        }
         else if (QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
     }

@@ -28,7 +28,7 @@ quint16 le16(const char* p) {
 
 // Silence played after the sound: the audio system may end a stream a little before
 // its last samples have been heard, so what it drops is silence rather than the fade.
-constexpr qint64 kTrailingSilenceMs = 300;
+constexpr qint64 kTrailingSilenceMs = 800;
 // How long a finished stream is kept beyond its own length before it is let go, for the
 // server's buffer to play out.
 constexpr qint64 kPlayOutMs = 700;

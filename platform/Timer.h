@@ -16,8 +16,12 @@ public:
     void setEnabled(bool enabled);
     int interval() const { return m_timer.interval(); }
 
-    // Delivers one tick now, as the period falling due would.
-    void tickNow() { emit tick(); }
+    // Delivers one tick now, as the period falling due would; a disabled timer has none.
+    void tickNow()
+    {
+        if (enabled())
+            emit tick();
+    }
 
 signals:
     void tick();

@@ -100,7 +100,7 @@ private slots:
         QFETCH(int, route);
         BoxWatcher watcher;
         FailingReceiver receiver;
-        Timer source(nullptr, 1000, false);
+        Timer source(nullptr, 3600000, true); // ticked by hand only
         int calls = 0;
         connectHandler(&source, &Timer::tick, &receiver, [&] {
             ++calls;

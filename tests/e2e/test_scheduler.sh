@@ -7,6 +7,9 @@ e2e_desktop
 e2e_start
 main=$(e2e_window main)
 read -r mx my _ _ <<<"$(e2e_geometry "$main")"
+# From here on mx, my is the client area's top-left corner on the screen.
+read -r cx cy <<<"$(e2e_client_origin "$main" 401 313)"
+mx=$((mx + cx)) my=$((my + cy))
 
 # A part of the window as a picture, in the window's own coordinates.
 region() { /usr/bin/import -window root -crop "$3x$4+$((mx + $1))+$((my + $2))" +repage "$ARTIFACTS/$5.png" 2>/dev/null; }
@@ -47,6 +50,8 @@ sleep 0.3
 e2e_shot acknowledged
 
 # The status line now reads "reminder is executed", and the button "Start" again.
+xdotool mousemove 0 0 # the button is drawn hot while the pointer rests on it
+sleep 0.2
 region 100 68 290 16 status_done
 region 17 258 112 38 button_done
 [ "$(differ status_done status_planned)" -gt 0 ] || e2e_fail "the status line still shows the plan"

@@ -17,11 +17,18 @@ BoxWatcher::~BoxWatcher() = default;
 
 QMessageBox* BoxWatcher::visibleBox()
 {
+    // With boxes nested, the one that takes input is the enabled one: the newest.
+    QMessageBox* found = nullptr;
     const auto widgets = QApplication::topLevelWidgets();
-    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it)
-        if (auto* box = qobject_cast<QMessageBox*>(*it); box && box->isVisible())
+    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
+        auto* box = qobject_cast<QMessageBox*>(*it);
+        if (!box || !box->isVisible())
+            continue;
+        if (box->isEnabled())
             return box;
-    return nullptr;
+        found = box;
+    }
+    return found;
 }
 
 BoxWatcher::Action BoxWatcher::press(QMessageBox::StandardButton button)
