@@ -105,6 +105,7 @@ TForm2::TForm2(QWidget* parent) : Form(parent)
     Image1 = new platform::Image(client);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 41, 52);
+    Image1->setAccessibleName(QStringLiteral("Window outline"));
 
     Label3 = makeBoxLabel(client, "Label3", QStringLiteral("About Tockly"), {0, 20, 302, 24});
     Label3->setFont(fontOf(QStringLiteral("Arial"), 21));

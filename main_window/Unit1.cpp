@@ -64,6 +64,8 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     setClientSize(401, 313);
     setPosition(Position::ScreenCenter);
     setCaption(QStringLiteral("Tockly"));
+    // The caption turns into the clock; a screen reader names the window by the program.
+    setAccessibleName(QStringLiteral("Tockly"));
     setFont(tahoma(11));
     QWidget* client = clientArea();
 
@@ -89,6 +91,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     image_top_logotype = new platform::Image(client);
     image_top_logotype->setObjectName(QStringLiteral("image_top_logotype"));
     image_top_logotype->setGeometry(0, 0, 500, 56);
+    image_top_logotype->setAccessibleName(QStringLiteral("Tockly header"));
 
     Label3 = makeLabel(client, "Label3", QStringLiteral("Tockly"), {63, 11});
     Label3->setFont(tahoma(29));
@@ -127,11 +130,14 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     DateTimePicker1->setGeometry(17, 115, 360, 21);
     DateTimePicker1->setDisplayFormat(platform::TimeFormatter::pickerDisplayFormat());
     DateTimePicker1->setCalendarPopup(false);
+    // Named after the labels above them, which are not tied to them as buddies.
+    DateTimePicker1->setAccessibleName(QStringLiteral("Notification time"));
 
     Edit1 = new QLineEdit(client);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(17, 165, 360, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
+    Edit1->setAccessibleName(QStringLiteral("Text of the notification"));
 
     setTabOrder(Button_run_notification, Button2);
     setTabOrder(Button2, Button3);

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Modality.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -15,6 +16,23 @@ namespace {
 QPointer<Form> g_activeForm;
 QPointer<Form> g_mainForm;
 Form::FrameFactory g_frameFactory;
+
+// A screen reader announces a window by its role: the main form is the program's
+// window, every other form a dialog (a plain widget would be read as a filler).
+class FormAccessible : public QAccessibleWidget {
+public:
+    explicit FormAccessible(Form* form) : QAccessibleWidget(form, QAccessible::Window) {}
+    QAccessible::Role role() const override
+    {
+        return widget() == Form::mainForm() ? QAccessible::Window : QAccessible::Dialog;
+    }
+};
+
+QAccessibleInterface* formAccessible(const QString&, QObject* object)
+{
+    auto* form = qobject_cast<Form*>(object);
+    return form && form->isWindow() ? new FormAccessible(form) : nullptr;
+}
 } // namespace
 
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window)
@@ -26,6 +44,8 @@ Form::Form(QWidget* parent) : QWidget(parent, Qt::Window)
     m_client->setObjectName(QStringLiteral("client"));
     m_layout->addWidget(m_client);
     setBorderStyle(BorderStyle::Dialog);
+    static const bool accessibleInstalled = (QAccessible::installFactory(formAccessible), true);
+    Q_UNUSED(accessibleInstalled);
 }
 
 Form::~Form() = default;
