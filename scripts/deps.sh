@@ -2,7 +2,7 @@
 
 BUILD_PACKAGES="cmake make g++ qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev qt6-qpa-plugins"
 RUN_PACKAGES="fonts-wine fonts-liberation2 xdg-utils xvfb xauth x11-utils openbox imagemagick"
-TEST_PACKAGES="bc xdotool trayer picom pulseaudio pulseaudio-utils sox dbus dbus-x11 locales g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev"
+TEST_PACKAGES="bc xdotool trayer picom pulseaudio pulseaudio-utils sox dbus dbus-x11 locales g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev xclip python3-pyatspi"
 
 install_missing() {
     local missing=()

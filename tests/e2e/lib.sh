@@ -192,7 +192,7 @@ e2e_plan_reminder() {
 # The program's visible window that covers the whole screen (the overlay), if any.
 e2e_overlay() {
     local w
-    for w in $(xdotool search --onlyvisible --pid "$PROGRAM_PID" --name '^Tockly$' 2>/dev/null); do
+    for w in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Tockly$' 2>/dev/null); do
         read -r _ _ ww wh <<<"$(e2e_geometry "$w")"
         if [ "$ww" = 1280 ] && [ "$wh" = 800 ]; then
             echo "$w"
@@ -227,4 +227,56 @@ e2e_color_near() {
         d=$((a[i] - b[i]))
         [ ${d#-} -le "$tol" ] || return 1
     done
+}
+
+# The program's icon embedded in the tray host (trayer), if it is there and mapped.
+e2e_tray_icon() {
+    local host w
+    for host in $(xdotool search --class trayer 2>/dev/null); do
+        for w in $(xwininfo -tree -id "$host" 2>/dev/null | awk '$2 ~ /^"/ {print $1}'); do
+            [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$PROGRAM_PID" ] || continue
+            xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || continue
+            echo "$w"
+            return 0
+        done
+    done
+    return 1
+}
+e2e_no_tray_icon() { ! e2e_tray_icon; }
+
+# The program's visible pop-up menu: a window of the program smaller than any other
+# but taller than the icon (called when no message box is up).
+e2e_popup_menu() {
+    local w ww wh
+    for w in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --class '^tockly$' 2>/dev/null); do
+        read -r _ _ ww wh <<<"$(e2e_geometry "$w")"
+        if [ "$wh" -gt 30 ] && [ "$wh" -lt 200 ] && [ "$ww" -lt 400 ]; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+# Right-clicks the tray icon and picks item $1 of its two-item menu (1 "Show", 2 "Close").
+e2e_tray_menu() {
+    local icon menu w h
+    icon=$(e2e_tray_icon) || e2e_fail "no icon in the tray"
+    xdotool mousemove --window "$icon" 11 11 click 3
+    e2e_until 30 e2e_popup_menu || e2e_fail "no menu on a right click"
+    menu=$(e2e_popup_menu)
+    read -r _ _ w h <<<"$(e2e_geometry "$menu")"
+    e2e_shot "${E2E_MENU_SHOT:-tray-menu}"
+    xdotool mousemove --window "$menu" $((w / 2)) $((h * (2 * $1 - 1) / 4)) sleep 0.2 click 1
+}
+
+# Answers the Minimize question with No, the window goes to the tray.
+e2e_minimize_answer_no() {
+    local main box
+    main=$(e2e_window main)
+    e2e_client_click "$main" 401 313 197 277
+    e2e_until 50 xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Reminder is not started$' ||
+        e2e_fail "no question on Minimize"
+    box=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Reminder is not started$' | head -n1)
+    xdotool windowactivate --sync "$box" key n
 }
