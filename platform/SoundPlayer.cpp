@@ -57,6 +57,13 @@ public:
         QTimer::singleShot(lengthMs + kPlayOutMs, this, [this] {
             m_timeUp = true;
             settle();
+            // A sink that still reports playing one more play-out period later has long
+            // been heard to the end: let it go rather than keep its buffers for good.
+            QTimer::singleShot(kPlayOutMs, this, [this] {
+                disconnect(m_sink, nullptr, this, nullptr);
+                m_sink->stop();
+                deleteLater();
+            });
         });
     }
 
