@@ -123,10 +123,13 @@ kill -INT "$recorder" 2>/dev/null || true
 sleep 0.3
 cp "$E2E_TMP/rec.wav" "$ARTIFACTS/chime.wav"
 python3 - "$E2E_TMP/rec.wav" <<'PY' || e2e_fail "no chime on the sound server"
-import struct, sys, wave
-w = wave.open(sys.argv[1])
-n = w.getnframes()
-x = struct.unpack('<%dh' % n, w.readframes(n))
+import struct, sys
+# The samples as far as they were written: a recorder stopped by a signal may leave
+# the header's length short.
+raw = open(sys.argv[1], 'rb').read()
+raw = raw[raw.find(b'data') + 8:]
+n = len(raw) // 2
+x = struct.unpack('<%dh' % n, raw[:2 * n])
 loud = sum(1 for v in x if abs(v) > 300)
 print('%d of %d samples loud' % (loud, n))
 assert loud > 44100 * 0.3
