@@ -9,6 +9,7 @@
 #include <QWindow>
 
 using platform::connectHandler;
+using platform::makeLabel;
 
 TForm2* Form2 = nullptr;
 
@@ -16,22 +17,6 @@ namespace {
 
 // The frame the theme draws round a dialog: 7-pixel borders and a 28-pixel caption bar.
 constexpr QMargins kThemeDialogFrame(7, 28, 7, 7);
-
-QFont fontOf(const QString& family, int pixelSize)
-{
-    QFont font(family);
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-platform::Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)
-{
-    auto* label = new platform::Label(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(at);
-    label->setCaption(caption);
-    return label;
-}
 
 // A fixed-size label: the text is laid out inside the given box and never resizes it.
 platform::Label* makeBoxLabel(QWidget* parent, const char* name, const QString& caption, QRect box)
@@ -99,7 +84,7 @@ TForm2::TForm2(QWidget* parent) : Form(parent)
     setClientSize(310, 231);
     setPosition(Position::MainFormCenter);
     new StayOnTopWhileActive(this);
-    setFont(fontOf(QStringLiteral("Tahoma"), 11));
+    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
     QWidget* client = clientArea();
 
     Image1 = new platform::Image(client);
@@ -108,7 +93,7 @@ TForm2::TForm2(QWidget* parent) : Form(parent)
     Image1->setAccessibleName(QStringLiteral("Window outline"));
 
     Label3 = makeBoxLabel(client, "Label3", QStringLiteral("About Tockly"), {0, 20, 302, 24});
-    Label3->setFont(fontOf(QStringLiteral("Arial"), 21));
+    Label3->setFont(platform::pixelFont(QStringLiteral("Arial"), 21));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     Label4 = makeLabel(client, "Label4", QStringLiteral("Version: 3"), {22, 56});

@@ -17,6 +17,7 @@
 #include <limits>
 
 using platform::connectHandler;
+using platform::makeLabel;
 
 QByteArray notice_time;
 TForm1* Form1 = nullptr;
@@ -24,13 +25,6 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int kNoticeTimeBytes = 20;
-
-QFont tahoma(int pixelSize)
-{
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
 
 QByteArray formattedTimeOfDay(const QTime& time)
 {
@@ -46,15 +40,6 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-platform::Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)
-{
-    auto* label = new platform::Label(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->move(at);
-    label->setCaption(caption);
-    return label;
-}
-
 } // namespace
 
 TForm1::TForm1(QWidget* parent) : Form(parent)
@@ -66,7 +51,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     setCaption(QStringLiteral("Tockly"));
     // The caption turns into the clock; a screen reader names the window by the program.
     setAccessibleName(QStringLiteral("Tockly"));
-    setFont(tahoma(11));
+    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
     QWidget* client = clientArea();
 
     // Non-window controls first, in painting order.
@@ -94,7 +79,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     image_top_logotype->setAccessibleName(QStringLiteral("Tockly header"));
 
     Label3 = makeLabel(client, "Label3", QStringLiteral("Tockly"), {63, 11});
-    Label3->setFont(tahoma(29));
+    Label3->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 29));
     Label3->setCaption(Label3->text());
 
     label_test_play_sound = makeLabel(client, "label_test_play_sound", QStringLiteral("Play sound"), {165, 200});

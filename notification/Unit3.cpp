@@ -25,9 +25,7 @@ TForm3::TForm3(QWidget* parent) : Form(parent)
     setWindowOpacity(kAlphaBlendValue / 255.0);
     setCaption(QStringLiteral("Tockly"));
     setClientSize(347, 240);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
     setWindowState(Qt::WindowFullScreen);
 
     Shape_form_bg = new platform::Shape(clientArea());

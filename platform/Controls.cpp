@@ -85,4 +85,20 @@ CheckBox::CheckBox(QWidget* parent) : QCheckBox(parent)
     });
 }
 
+QFont pixelFont(const QString& family, int pixelSize)
+{
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)
+{
+    auto* label = new Label(caption, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(at);
+    label->setCaption(caption);
+    return label;
+}
+
 } // namespace platform

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QLabel>
 #include <QWidget>
@@ -74,5 +75,11 @@ public:
     explicit CheckBox(QWidget* parent);
     std::function<void()> onClick;
 };
+
+// A font of the family at a height in pixels (the forms are laid out at 96 dpi).
+QFont pixelFont(const QString& family, int pixelSize);
+
+// A label at `at` that sizes itself to its text, named for tests and lookups.
+Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at);
 
 } // namespace platform
