@@ -7,20 +7,6 @@
 source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop tray
 
-# The program's icon embedded in the tray host, if it is there and mapped.
-tray_icon() {
-    local host w
-    for host in $(xdotool search --class trayer 2>/dev/null); do
-        for w in $(xwininfo -tree -id "$host" 2>/dev/null | awk '$2 ~ /^"/ {print $1}'); do
-            [ "$(xdotool getwindowpid "$w" 2>/dev/null)" = "$PROGRAM_PID" ] || continue
-            xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || continue
-            echo "$w"
-            return 0
-        done
-    done
-    return 1
-}
-no_tray_icon() { ! tray_icon; }
 # Form1's own window (the overlay bears the same title), set after each start.
 MAIN=""
 start_program() {
@@ -54,7 +40,7 @@ minimize_answer_no() {
 # Clicks the icon with a button; prints nothing.
 click_icon() {
     local icon
-    icon=$(tray_icon) || e2e_fail "no icon to click"
+    icon=$(e2e_tray_icon) || e2e_fail "no icon to click"
     xdotool mousemove --window "$icon" 11 11 click "$1"
 }
 
@@ -91,38 +77,38 @@ popup_menu() {
 
 # --- With a tray host -------------------------------------------------------------
 start_program
-no_tray_icon || e2e_fail "an icon before Minimize"
+e2e_no_tray_icon || e2e_fail "an icon before Minimize"
 
 minimize_answer_no
 e2e_until 50 main_hidden || e2e_fail "Minimize left the window up"
-e2e_until 50 tray_icon || e2e_fail "no icon in the tray after Minimize"
+e2e_until 50 e2e_tray_icon || e2e_fail "no icon in the tray after Minimize"
 e2e_shot in_tray
 
 click_icon 1
 e2e_until 50 main_visible || e2e_fail "a left click did not bring the window back"
 sleep 0.3
-tray_icon >/dev/null || e2e_fail "the left click took the icon away"
+e2e_tray_icon >/dev/null || e2e_fail "the left click took the icon away"
 
 icon_menu 1 # "Show" while the window is visible
-e2e_until 50 no_tray_icon || e2e_fail "Show left the icon"
+e2e_until 50 e2e_no_tray_icon || e2e_fail "Show left the icon"
 main_visible || e2e_fail "Show hid the window"
 
 # The menu works with no window of the program up.
 minimize_answer_no
 e2e_until 50 main_hidden || e2e_fail "Minimize left the window up"
-e2e_until 50 tray_icon || e2e_fail "no icon after the second Minimize"
-old_icon=$(tray_icon)
+e2e_until 50 e2e_tray_icon || e2e_fail "no icon after the second Minimize"
+old_icon=$(e2e_tray_icon)
 
 # The tray host goes away and comes back: so does the icon.
 kill "$E2E_TRAY_PID"
-e2e_until 50 no_tray_icon || e2e_fail "the icon outlived its tray host"
+e2e_until 50 e2e_no_tray_icon || e2e_fail "the icon outlived its tray host"
 e2e_start_tray
-e2e_until 50 tray_icon || e2e_fail "the icon did not come back to the new tray host"
-e2e_log "icon $old_icon, after the host's restart $(tray_icon)"
+e2e_until 50 e2e_tray_icon || e2e_fail "the icon did not come back to the new tray host"
+e2e_log "icon $old_icon, after the host's restart $(e2e_tray_icon)"
 
 icon_menu 1
 e2e_until 50 main_visible || e2e_fail "Show from the menu did not bring the window back"
-e2e_until 50 no_tray_icon || e2e_fail "Show left the icon"
+e2e_until 50 e2e_no_tray_icon || e2e_fail "Show left the icon"
 
 # A reminder due in the tray: after the confirmation the window is back, the icon gone.
 planned=$(date -d "+4 seconds" +%H:%M:%S)
@@ -132,32 +118,32 @@ click_client 70 277 # Start
 sleep 0.3
 press_minimize # planned: no question
 e2e_until 50 main_hidden || e2e_fail "Minimize with a reminder planned left the window up"
-e2e_until 50 tray_icon || e2e_fail "no icon with a reminder planned"
+e2e_until 50 e2e_tray_icon || e2e_fail "no icon with a reminder planned"
 e2e_until 120 xdotool search --onlyvisible --name '^Notification$' || e2e_fail "no Notification box"
 e2e_shot notification_in_tray
-tray_icon >/dev/null || e2e_fail "the icon left while the message is open"
+e2e_tray_icon >/dev/null || e2e_fail "the icon left while the message is open"
 main_hidden || e2e_fail "the window came back before the confirmation"
 box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1)
 xdotool windowactivate --sync "$box" key Return
 e2e_until 50 main_visible || e2e_fail "the window did not come back after the confirmation"
-e2e_until 50 no_tray_icon || e2e_fail "the icon stayed after the confirmation"
+e2e_until 50 e2e_no_tray_icon || e2e_fail "the icon stayed after the confirmation"
 e2e_until 30 e2e_no_overlay || e2e_fail "the overlay stayed up"
 e2e_shot acknowledged
 
 # "Close" from the tray menu ends the program at once with code 0, and takes the icon.
 minimize_answer_no
-e2e_until 50 tray_icon || e2e_fail "no icon before Close"
+e2e_until 50 e2e_tray_icon || e2e_fail "no icon before Close"
 icon_menu 2
 e2e_expect_exit 0
-e2e_until 30 no_tray_icon || e2e_fail "the icon outlived the program"
+e2e_until 30 e2e_no_tray_icon || e2e_fail "the icon outlived the program"
 
 # SIGTERM takes the same way out.
 start_program
 minimize_answer_no
-e2e_until 50 tray_icon || e2e_fail "no icon before SIGTERM"
+e2e_until 50 e2e_tray_icon || e2e_fail "no icon before SIGTERM"
 kill -TERM "$PROGRAM_PID"
 e2e_expect_exit 0
-e2e_until 30 no_tray_icon || e2e_fail "the icon outlived the program after SIGTERM"
+e2e_until 30 e2e_no_tray_icon || e2e_fail "the icon outlived the program after SIGTERM"
 
 # --- Without a tray host ----------------------------------------------------------
 kill "$E2E_TRAY_PID"
@@ -168,10 +154,10 @@ e2e_until 50 sh -c "xprop -id $MAIN WM_STATE | grep -q Iconic" || e2e_fail "Mini
 xprop -id "$MAIN" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR && e2e_fail "the minimized window is off the task bar"
 e2e_shot minimized
 e2e_start_tray
-e2e_until 50 tray_icon || e2e_fail "the icon did not show when a tray host came up"
+e2e_until 50 e2e_tray_icon || e2e_fail "the icon did not show when a tray host came up"
 click_icon 1
 e2e_until 50 sh -c "xprop -id $MAIN WM_STATE | grep -q Normal" || e2e_fail "a left click did not restore the window"
 main_visible || e2e_fail "the restored window is not visible"
-tray_icon >/dev/null || e2e_fail "the left click took the icon away"
+e2e_tray_icon >/dev/null || e2e_fail "the left click took the icon away"
 e2e_shot restored
 e2e_pass
