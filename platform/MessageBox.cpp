@@ -5,9 +5,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QWindow>
 
@@ -34,6 +38,39 @@ QString plainLines(QString text)
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     return text;
+}
+
+// A text taller than half the screen is shown in a scrolling view of that height, so
+// that the box and its buttons stay on the screen.
+void fitTextToScreen(QMessageBox& box)
+{
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    const QScreen* screen = box.screen();
+    if (!label || !grid || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const int width = qMin(500, area.width() * 3 / 5);
+    const int limit = area.height() / 2;
+    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 24),
+                                                           Qt::TextWordWrap, label->text());
+    if (needed.height() <= limit)
+        return;
+    auto* view = new QLabel(label->text());
+    view->setObjectName(QStringLiteral("MessageBoxText"));
+    view->setTextFormat(Qt::PlainText);
+    view->setWordWrap(true);
+    view->setTextInteractionFlags(label->textInteractionFlags());
+    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new QScrollArea(&box);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(view);
+    scroll->setFixedSize(width, limit);
+    // The box's own label keeps the text (the box's text() reads it) but is not shown.
+    grid->replaceWidget(label, scroll);
+    label->hide();
 }
 
 } // namespace
@@ -87,6 +124,7 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
+    fitTextToScreen(box);
     if (g_messageBoxStyle) {
         // A widget's own style does not pass to its children: give it to each.
         box.setStyle(g_messageBoxStyle);

@@ -13,6 +13,8 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 
 #include <clocale>
@@ -158,6 +160,29 @@ private slots:
         QCOMPARE(watcher.seen.size(), 1);
         QCOMPARE(watcher.seen[0].text, shown);
         QCOMPARE(shownLines, lines);
+    }
+
+    // A text far taller than the screen scrolls inside the box: the whole text is there
+    // and the box with its button stays on the screen.
+    void longTextStaysOnScreen()
+    {
+        const QString text = QString(QStringLiteral("word ")).repeated(20000);
+        QRect boxGeometry;
+        QString viewText;
+        BoxWatcher watcher;
+        watcher.then(BoxWatcher::after(
+            [&] {
+                QMessageBox* box = BoxWatcher::visibleBox();
+                boxGeometry = box->frameGeometry();
+                if (auto* view = box->findChild<QLabel*>(QStringLiteral("MessageBoxText")))
+                    viewText = view->text();
+            },
+            BoxWatcher::press(QMessageBox::Ok)));
+        QCOMPARE(messageBox(text, QStringLiteral("Title"), MessageIcon::Information, MessageButtons::Ok), int(IdOk));
+        QCOMPARE(watcher.seen.value(0).text, text);
+        QCOMPARE(viewText, text);
+        QVERIFY2(boxGeometry.height() <= QGuiApplication::primaryScreen()->availableGeometry().height(),
+                 qPrintable(QString::number(boxGeometry.height())));
     }
 
     void dismissAnswers_data()

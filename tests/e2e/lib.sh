@@ -86,7 +86,8 @@ e2e_desktop() {
     done
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
-    e2e_until 50 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || e2e_fail "openbox did not start"
+    e2e_until 150 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        { cat "$E2E_TMP/openbox.log"; e2e_fail "openbox did not start"; }
     for extra in "$@"; do
         case "$extra" in
         tray) e2e_start_tray ;;
