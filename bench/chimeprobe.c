@@ -31,10 +31,10 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: chimeprobe SOURCE\n");
         return 2;
     }
-    const pa_sample_spec spec = {PA_SAMPLE_S16LE, RATE, 1};
+    const pa_sample_spec sampleFormat = {PA_SAMPLE_S16LE, RATE, 1};
     const pa_buffer_attr attr = {(uint32_t)-1, (uint32_t)-1, (uint32_t)-1, (uint32_t)-1, BLOCK * 2};
     int error = 0;
-    pa_simple *s = pa_simple_new(NULL, "chimeprobe", PA_STREAM_RECORD, argv[1], "onsets", &spec, NULL, &attr,
+    pa_simple *s = pa_simple_new(NULL, "chimeprobe", PA_STREAM_RECORD, argv[1], "onsets", &sampleFormat, NULL, &attr,
                                  &error);
     if (!s) {
         fprintf(stderr, "chimeprobe: %s\n", pa_strerror(error));

@@ -41,11 +41,11 @@ static double now(clockid_t clock)
 
 static pid_t window_pid(Display *d, Window w)
 {
-    XResClientIdSpec spec = {w, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec clientQuery = {w, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue *ids = NULL;
     pid_t pid = -1;
-    if (XResQueryClientIds(d, 1, &spec, &count, &ids) == Success) {
+    if (XResQueryClientIds(d, 1, &clientQuery, &count, &ids) == Success) {
         for (long i = 0; i < count; i++)
             if (XResGetClientIdType(&ids[i]) == XRES_CLIENT_ID_PID)
                 pid = XResGetClientPid(&ids[i]);

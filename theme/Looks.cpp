@@ -18,13 +18,13 @@ Face faceOf(const StyleData& data, const QString& key) {
 
 } // namespace
 
-QFont toFont(const FontSpec& spec) {
-    QFont font(spec.family);
-    font.setPixelSize(int(std::lround(spec.points * kDesignDpi / 72.0)));
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    font.setStrikeOut(spec.strikeout);
+QFont toFont(const FontEntry& entry) {
+    QFont font(entry.family);
+    font.setPixelSize(int(std::lround(entry.points * kDesignDpi / 72.0)));
+    font.setBold(entry.bold);
+    font.setItalic(entry.italic);
+    font.setUnderline(entry.underline);
+    font.setStrikeOut(entry.strikeout);
     return font;
 }
 
@@ -49,10 +49,10 @@ Looks::Looks(const StyleData& data) : m_data(data) {
     glyphInactive = data.lookColor(QStringLiteral("Form/GlyphInactive"));
     glyphBackHot = data.lookColor(QStringLiteral("Form/GlyphBackHot"));
     glyphBackPressed = data.lookColor(QStringLiteral("Form/GlyphBackPressed"));
-    const FontSpec normal =
-        data.styleFont(QStringLiteral("CaptionTextNormal")).value_or(FontSpec{});
-    const FontSpec dimmed =
-        data.styleFont(QStringLiteral("CaptionTextInactive")).value_or(FontSpec{});
+    const FontEntry normal =
+        data.styleFont(QStringLiteral("CaptionTextNormal")).value_or(FontEntry{});
+    const FontEntry dimmed =
+        data.styleFont(QStringLiteral("CaptionTextInactive")).value_or(FontEntry{});
     captionFont = toFont(normal);
     captionFontInactive = toFont(dimmed);
     captionText = normal.color;
@@ -93,7 +93,7 @@ QPalette Looks::palette(QPalette base) const {
     };
     const auto sys = [this](const char* name) { return m_data.systemColor(QLatin1String(name)); };
     const auto fontColor = [this](const char* name) {
-        return m_data.styleFont(QLatin1String(name)).value_or(FontSpec{}).color;
+        return m_data.styleFont(QLatin1String(name)).value_or(FontEntry{}).color;
     };
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         set(group, QPalette::Window, sys("clBtnFace"));

@@ -57,6 +57,6 @@ private:
 };
 
 // A font entry at the program's design scale of 96 pixels per inch.
-QFont toFont(const FontSpec& spec);
+QFont toFont(const FontEntry& entry);
 
 } // namespace theme

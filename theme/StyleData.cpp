@@ -30,7 +30,7 @@ QColor StyleData::systemColor(const QString& name) const {
     return entry ? colorFromText(entry->value) : QColor();
 }
 
-std::optional<FontSpec> StyleData::styleFont(const QString& name) const {
+std::optional<FontEntry> StyleData::styleFont(const QString& name) const {
     const StyleEntry* entry = findEntry(styleFonts, name);
     return entry ? fontFromText(entry->value) : std::nullopt;
 }
@@ -111,11 +111,11 @@ QColor colorFromText(const QString& text) {
     return it == named.constEnd() ? QColor() : QColor::fromRgb(*it);
 }
 
-std::optional<FontSpec> fontFromText(const QString& text) {
+std::optional<FontEntry> fontFromText(const QString& text) {
     const QStringList fields = text.split(u',');
     if (fields.size() < 6)
         return std::nullopt;
-    FontSpec font;
+    FontEntry font;
     font.family = fields[0];
     bool ok[5] = {};
     font.points = fields[1].toInt(&ok[0]);

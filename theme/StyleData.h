@@ -15,7 +15,7 @@ struct StyleEntry {
     QString value; // as stored, in the toolkit's notation
 };
 
-struct FontSpec {
+struct FontEntry {
     QString family;
     int points = 0;
     int charset = 0;
@@ -40,7 +40,7 @@ struct StyleData {
 
     QColor styleColor(const QString& element) const;
     QColor systemColor(const QString& name) const;
-    std::optional<FontSpec> styleFont(const QString& name) const;
+    std::optional<FontEntry> styleFont(const QString& name) const;
     QString look(const QString& key) const { return looks.value(key); }
     // A look given as one or more comma-separated colours (#RRGGBB or #AARRGGBB).
     QList<QColor> lookColors(const QString& key) const;
@@ -56,7 +56,7 @@ std::optional<StyleData> parseStyle(const QByteArray& text);
 QColor colorFromText(const QString& text);
 
 // A font entry: "Tahoma,8,1,255,255,255,bold".
-std::optional<FontSpec> fontFromText(const QString& text);
+std::optional<FontEntry> fontFromText(const QString& text);
 
 // The theme the program carries under this declared name, letter case ignored; the
 // resource's own name plays no part.

@@ -47,9 +47,9 @@ click_icon() {
 # Right-clicks the icon and picks an item of the menu that opens: 1 "Show", 2 "Close".
 icon_menu() {
     click_icon 3
-    e2e_until 30 popup_menu || e2e_fail "no menu on a right click"
+    e2e_until 30 e2e_popup_menu || e2e_fail "no menu on a right click"
     local menu x y w h px py
-    menu=$(popup_menu)
+    menu=$(e2e_popup_menu)
     read -r x y w h <<<"$(e2e_geometry "$menu")"
     eval "$(xdotool getmouselocation --shell)"
     px=$X py=$Y
@@ -59,19 +59,6 @@ icon_menu() {
         [ "$py" -le $((y + h + 2)) ] || e2e_fail "the menu is not at the pointer"
     e2e_shot "menu$1"
     xdotool mousemove --window "$menu" $((w / 2)) $((h * (2 * $1 - 1) / 4)) sleep 0.2 click 1
-}
-# The program's visible pop-up menu: a window of the program smaller than any other
-# but taller than the icon (called when no message box is up).
-popup_menu() {
-    local w
-    for w in $(xdotool search --onlyvisible --class '^tockly$' 2>/dev/null); do
-        read -r _ _ ww wh <<<"$(e2e_geometry "$w")"
-        if [ "$wh" -gt 30 ] && [ "$wh" -lt 200 ] && [ "$ww" -lt 400 ]; then
-            echo "$w"
-            return 0
-        fi
-    done
-    return 1
 }
 
 
