@@ -77,6 +77,8 @@ public:
 
 private:
     void attachCheckBoxHandlers();
+    // Shows the main window, restoring it if it waits minimized on the task bar.
+    void make_visible();
 };
 
 // The planned time as the scheduler compares it: the formatted time in the system's

@@ -9,7 +9,7 @@
 
 void TForm1::form3_close()
 {
-    Form1->show();
+    make_visible();
     Form1->TrayIcon1->setVisible(false);
     Form1->Timer3->setEnabled(true);
     Button_run_notification->setText(QStringLiteral("Start"));

@@ -8,16 +8,11 @@
 
 #include <QCheckBox>
 
-namespace {
-
-// Visible and no longer minimized (see Button2Click for when it is).
-void makeVisible(TForm1* form)
+void TForm1::make_visible()
 {
-    form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
-    form->show();
+    Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
+    Form1->show();
 }
-
-} // namespace
 
 void TForm1::Button2Click(QObject*)
 {
@@ -40,30 +35,21 @@ void TForm1::Button2Click(QObject*)
         Form1->hide();
     } else {
         // With no notification area a hidden window could not be brought back, so it
-        // waits minimized on the task bar. The ways back from the tray all hide the icon;
-        // the acknowledgement of a notification only shows the window, which does not
-        // undo a minimize, so the icon going away restores it.
+        // waits minimized on the task bar; every way back restores it.
         Form1->showMinimized();
-        connect(
-            TrayIcon1, &platform::TrayIcon::hidden, Form1,
-            [] {
-                if (Form1->isMinimized())
-                    makeVisible(Form1);
-            },
-            Qt::SingleShotConnection);
     }
     TrayIcon1->setVisible(true);
 }
 
 void TForm1::N11Click(QObject*)
 {
-    makeVisible(Form1);
+    make_visible();
     TrayIcon1->setVisible(false);
 }
 
 void TForm1::TrayIcon1Click(QObject*)
 {
-    makeVisible(Form1);
+    make_visible();
     Form1->activate();
 }
 

@@ -37,13 +37,10 @@ void TrayIcon::setPopupMenu(QMenu* menu) { m_icon->setContextMenu(menu); }
 
 void TrayIcon::setVisible(bool visible)
 {
-    const bool wasVisible = m_visible;
     m_visible = visible;
     // Qt keeps a shown icon even with no notification area: it embeds the icon when a
     // tray host appears and again when the host is restarted.
     m_icon->setVisible(visible);
-    if (wasVisible && !visible)
-        emit hidden();
 }
 
 bool TrayIcon::available()

@@ -38,8 +38,6 @@ public:
 signals:
     // A left click on the icon; a double click raises it once as well.
     void click();
-    // The program stopped wanting the icon shown.
-    void hidden();
 
 private:
     QSystemTrayIcon* m_icon = nullptr;
