@@ -87,15 +87,8 @@ public:
         const std::u16string key = rootName(root) + (path.empty() ? std::u16string() : u"\\" + path);
         if (!create) {
             Hive hive;
-            ParseError error;
-            switch (load(hive, error)) {
-            case Load::Damaged:
-                throw Error(damagedMessage(error));
-            case Load::Unreadable:
+            if (!readHive(hive))
                 return false;
-            case Load::Ok:
-                break;
-            }
             if (!path.empty() && !hive.keyExists(key))
                 return false;
         } else if (!commit([&](Hive& hive) {
@@ -121,15 +114,8 @@ public:
     Query get(const std::u16string& name, Value& out) override
     {
         Hive hive;
-        ParseError error;
-        switch (load(hive, error)) {
-        case Load::Damaged:
-            throw Error(damagedMessage(error));
-        case Load::Unreadable:
+        if (!readHive(hive))
             return Query::Failed;
-        case Load::Ok:
-            break;
-        }
         if (!isRoot() && !hive.keyExists(m_key))
             return Query::Failed; // deleted since it was opened
         const auto* value = hive.find(m_key, name);
@@ -157,6 +143,22 @@ private:
     {
         return "The settings file " + m_path + " is damaged at line " + std::to_string(error.line) + ": "
             + error.reason;
+    }
+
+    // The hive as the file holds it; false when the file can't be read. A damaged file
+    // is an error of its own, so that the user hears of it.
+    bool readHive(Hive& hive) const
+    {
+        ParseError error;
+        switch (load(hive, error)) {
+        case Load::Damaged:
+            throw Error(damagedMessage(error));
+        case Load::Unreadable:
+            return false;
+        case Load::Ok:
+            break;
+        }
+        return true;
     }
 
     Load load(Hive& hive, ParseError& error) const

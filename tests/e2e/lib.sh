@@ -281,3 +281,24 @@ e2e_minimize_answer_no() {
     box=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Reminder is not started$' | head -n1)
     xdotool windowactivate --sync "$box" key n
 }
+
+# Seconds of sound louder than about -40 dBFS in a recording of the null sink (parecord's
+# s16le mono 44.1 kHz); a recorder stopped by a signal may leave the header short.
+e2e_loud_seconds() {
+    python3 - "$1" <<'PY'
+import struct, sys
+raw = open(sys.argv[1], 'rb').read()
+raw = raw[raw.find(b'data') + 8:]
+n = len(raw) // 2
+x = struct.unpack('<%dh' % n, raw[:2 * n])
+print('%.3f' % (sum(1 for v in x if abs(v) > 300) / 44100))
+PY
+}
+
+# The screen position of a window's client area (its top-left corner) as "X Y".
+e2e_client_screen_origin() {
+    local x y cx cy
+    read -r x y _ _ <<<"$(e2e_geometry "$1")"
+    read -r cx cy <<<"$(e2e_client_origin "$1" "$2" "$3")"
+    echo "$((x + cx)) $((y + cy))"
+}

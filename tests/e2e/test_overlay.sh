@@ -6,10 +6,8 @@ source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop compositor sound
 e2e_start
 main=$(e2e_window main)
-read -r mx my _ _ <<<"$(e2e_geometry "$main")"
-# From here on mx, my is the client area's top-left corner on the screen.
-read -r cx cy <<<"$(e2e_client_origin "$main" 401 313)"
-mx=$((mx + cx)) my=$((my + cy))
+# The client area's top-left corner on the screen.
+read -r mx my <<<"$(e2e_client_screen_origin "$main" 401 313)"
 
 # A point of the main window's plain background, left of the status line.
 px=$((mx + 6)) py=$((my + 84))

@@ -4,10 +4,8 @@ source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop
 e2e_start
 main=$(e2e_window main)
-read -r mx my _ _ <<<"$(e2e_geometry "$main")"
-# From here on mx, my is the client area's top-left corner on the screen.
-read -r cx cy <<<"$(e2e_client_origin "$main" 401 313)"
-mx=$((mx + cx)) my=$((my + cy))
+# The client area's top-left corner on the screen.
+read -r mx my <<<"$(e2e_client_screen_origin "$main" 401 313)"
 e2e_plan_reminder "$(date -d "+4 seconds" +%H:%M:%S)" ""
 e2e_until 100 xdotool search --onlyvisible --name '^Notification$' || e2e_fail "no Notification box"
 e2e_overlay >/dev/null || e2e_fail "no overlay covering the screen"

@@ -115,19 +115,11 @@ chime_heard() {
     kill -INT "$recorder" 2>/dev/null || true
     sleep 0.3
     cp "$E2E_TMP/rec.wav" "$ARTIFACTS/after-restart.wav"
-    python3 - "$E2E_TMP/rec.wav" <<'PY'
-import struct, sys
-# The samples as far as they were written: a recorder stopped by a signal may leave
-# the header's length short.
-raw = open(sys.argv[1], 'rb').read()
-raw = raw[raw.find(b'data') + 8:]
-n = len(raw) // 2
-x = struct.unpack('<%dh' % n, raw[:2 * n])
-loud = sum(1 for v in x if abs(v) > 300)
-print('%d of %d samples loud' % (loud, n))
-# Some of the chime is enough: it shows the program found the new server.
-assert loud > 44100 * 0.1
-PY
+    local loud
+    loud=$(e2e_loud_seconds "$E2E_TMP/rec.wav")
+    e2e_log "$loud s of sound recorded"
+    # Some of the chime is enough: it shows the program found the new server.
+    awk -v s="$loud" 'BEGIN { exit !(s > 0.1) }'
 }
 heard=no
 for attempt in 1 2 3; do

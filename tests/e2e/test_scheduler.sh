@@ -6,10 +6,8 @@ source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop
 e2e_start
 main=$(e2e_window main)
-read -r mx my _ _ <<<"$(e2e_geometry "$main")"
-# From here on mx, my is the client area's top-left corner on the screen.
-read -r cx cy <<<"$(e2e_client_origin "$main" 401 313)"
-mx=$((mx + cx)) my=$((my + cy))
+# The client area's top-left corner on the screen.
+read -r mx my <<<"$(e2e_client_screen_origin "$main" 401 313)"
 
 # A part of the window as a picture, in the window's own coordinates.
 region() { /usr/bin/import -window root -crop "$3x$4+$((mx + $1))+$((my + $2))" +repage "$ARTIFACTS/$5.png" 2>/dev/null; }

@@ -122,18 +122,9 @@ e2e_tray_icon >/dev/null || e2e_fail "the icon left while the message is open"
 kill -INT "$recorder" 2>/dev/null || true
 sleep 0.3
 cp "$E2E_TMP/rec.wav" "$ARTIFACTS/chime.wav"
-python3 - "$E2E_TMP/rec.wav" <<'PY' || e2e_fail "no chime on the sound server"
-import struct, sys
-# The samples as far as they were written: a recorder stopped by a signal may leave
-# the header's length short.
-raw = open(sys.argv[1], 'rb').read()
-raw = raw[raw.find(b'data') + 8:]
-n = len(raw) // 2
-x = struct.unpack('<%dh' % n, raw[:2 * n])
-loud = sum(1 for v in x if abs(v) > 300)
-print('%d of %d samples loud' % (loud, n))
-assert loud > 44100 * 0.3
-PY
+loud=$(e2e_loud_seconds "$E2E_TMP/rec.wav")
+e2e_log "$loud s of the chime recorded"
+awk -v s="$loud" 'BEGIN { exit !(s > 0.3) }' || e2e_fail "no chime on the sound server"
 box=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' | head -n1)
 xdotool windowactivate --sync "$box" key Return
 e2e_until 50 main_visible || e2e_fail "the window did not come back after the acknowledgement"
