@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 using platform::connectHandler;
 
@@ -85,4 +86,18 @@ void TForm3::FormActivate(QObject*)
 void TForm3::Button1Click(QObject*)
 {
     Form3->closeForm();
+}
+
+void TForm3::hideEvent(QHideEvent* event)
+{
+    Form::hideEvent(event);
+    // The overlay's full-screen drawing buffer is megabytes that would sit idle until the
+    // next reminder: let the window go once the hide is through; showing makes it anew.
+    QTimer::singleShot(0, this, &TForm3::releaseWindow);
+}
+
+void TForm3::releaseWindow()
+{
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created))
+        destroy();
 }

@@ -17,6 +17,12 @@ public:
     void FormActivate(QObject* Sender);
     void Button1Click(QObject* Sender);
     void FormCreate(QObject* Sender);
+
+protected:
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void releaseWindow();
 };
 
 extern TForm3* Form3;
