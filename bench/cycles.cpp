@@ -135,12 +135,16 @@ int main(int argc, char** argv)
                              qPrintable(Form1->Button_run_notification->text()));
             extraBoxes = user.answered - n;
         }
-        if (n % every == 0)
-            report(n);
-        if (n < cycles)
-            QTimer::singleShot(gapMs, &application, cycle);
-        else
-            QCoreApplication::quit();
+        // Measured from the next event, once what the cycle let go (deleteLater, windows
+        // released after hiding) has been freed, so that every sample sees the program at rest.
+        QTimer::singleShot(gapMs, &application, [&] {
+            if (n % every == 0)
+                report(n);
+            if (n < cycles)
+                cycle();
+            else
+                QCoreApplication::quit();
+        });
     };
     QTimer::singleShot(0, &application, cycle);
     QCoreApplication::exec();

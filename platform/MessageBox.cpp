@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +21,21 @@ namespace platform {
 namespace {
 
 QPointer<QStyle> g_messageBoxStyle;
+
+// The pictures the style and the icons cache while a box is drawn are keyed by the
+// palettes and pixmaps of its widgets, new with every box, and Qt keeps every key it has
+// cached under for the life of the program: boxes are drawn without that cache, so many
+// reminders leave nothing behind. Nested boxes restore the limit in turn.
+class PixmapCacheOff {
+public:
+    PixmapCacheOff() : m_limit(QPixmapCache::cacheLimit()) { QPixmapCache::setCacheLimit(0); }
+    ~PixmapCacheOff() { QPixmapCache::setCacheLimit(m_limit); }
+    PixmapCacheOff(const PixmapCacheOff&) = delete;
+    PixmapCacheOff& operator=(const PixmapCacheOff&) = delete;
+
+private:
+    int m_limit;
+};
 
 QMessageBox::Icon toQtIcon(MessageIcon icon)
 {
@@ -105,6 +121,7 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
     if (owner && !owner->isVisible())
         owner = nullptr;
 
+    const PixmapCacheOff uncached; // declared before the box: outlives it
     QMessageBox box;
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(title);
