@@ -2,6 +2,8 @@
 
 BUILD_PACKAGES="cmake make g++ qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev qt6-qpa-plugins"
 RUN_PACKAGES="fonts-wine fonts-liberation2 xdg-utils xvfb xauth x11-utils openbox imagemagick"
+# scripts/check-clean-install.sh: a minimal Debian root, and a display to start the installed program on
+CLEAN_INSTALL_PACKAGES="debootstrap dpkg-dev file desktop-file-utils xvfb xauth x11-utils xdotool imagemagick openbox"
 TEST_PACKAGES="bc xdotool trayer picom pulseaudio pulseaudio-utils sox dbus dbus-x11 locales g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev xclip python3-pyatspi"
 
 install_missing() {
