@@ -155,6 +155,10 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     XPManifest1->setObjectName(QStringLiteral("XPManifest1"));
     Timer1 = new platform::Timer(this, 500, false);
     Timer1->setObjectName(QStringLiteral("Timer1"));
+    // The check compares the time of day to the second: ticking at the clock's half
+    // seconds brings a reminder within milliseconds of its second rather than up to an
+    // interval later.
+    Timer1->setClockAligned(true);
 
     // Events.
     connectHandler(Timer2, &platform::Timer::tick, this, [this] { Timer2Timer(Timer2); });

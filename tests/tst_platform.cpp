@@ -4,6 +4,7 @@
 #include "support/TestMain.h"
 
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
@@ -259,6 +260,44 @@ private slots:
         QCOMPARE(messageBox(QStringLiteral("Tick"), QStringLiteral("Title"), MessageIcon::None, MessageButtons::Ok),
                  int(IdOk));
         QCOMPARE(ticks, 3);
+    }
+
+    // A clock-aligned timer's next tick is due just after the clock's next multiple of the
+    // interval, wherever in the interval it is enabled or ticks.
+    void clockAlignedTimer_data()
+    {
+        QTest::addColumn<int>("clockMs");
+        QTest::addColumn<int>("dueInMs");
+        QTest::newRow("on the second") << 0 << 5;
+        QTest::newRow("in the first half") << 300 << 205;
+        QTest::newRow("just before the half, inside the margin") << 504 << 1;
+        QTest::newRow("just after the half") << 506 << 499;
+        QTest::newRow("late in the second") << 999 << 6;
+    }
+    void clockAlignedTimer()
+    {
+        QFETCH(int, clockMs);
+        QFETCH(int, dueInMs);
+        TestClock clock(QDateTime(QDate(2026, 1, 1), QTime(9, 59, 59).addMSecs(clockMs)));
+        Clock::setInstance(&clock);
+        const auto restore = qScopeGuard([] { Clock::setInstance(nullptr); });
+
+        Timer timer(nullptr, 500, false);
+        timer.setClockAligned(true);
+        timer.setEnabled(true);
+        // remainingTime() counts real time from the start: allow for a slow machine.
+        QVERIFY2(timer.remainingTime() <= dueInMs && timer.remainingTime() >= dueInMs - 50,
+                 qPrintable(QString::number(timer.remainingTime())));
+        QCOMPARE(timer.interval(), 500);
+
+        // Each tick takes the phase from the clock again.
+        clock.setTime(QTime(10, 0, 0, 250));
+        QSignalSpy ticks(&timer, &Timer::tick);
+        QVERIFY(ticks.wait(1000));
+        QVERIFY(timer.enabled());
+        QVERIFY(timer.remainingTime() <= 255 && timer.remainingTime() >= 205);
+        timer.setEnabled(false);
+        QCOMPARE(timer.remainingTime(), -1);
     }
 
     void ansiCut_data()
