@@ -81,7 +81,8 @@ md.append(f"{rounds} interleaved rounds per program (the order rotates every rou
           "under Xvfb 1280×800 with openbox.\n")
 md.append("| Program | First window, ms | Resident memory 1 s after, MB |\n|---|---|---|")
 med_map, med_rss = {}, {}
-for peer, label in [("tockly", "Tockly"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`")]:
+for peer, label in [("tockly", "Tockly"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`"),
+                    ("bareqt", "A bare Qt window (`tockly_bench_bareqt`), for reference")]:
     vals = start.get(peer, [])
     s_map, med_map[peer] = summary([v[0] for v in vals])
     s_rss, med_rss[peer] = summary([v[1] / 1024 if v[1] else None for v in vals], "{:.1f}")
@@ -91,6 +92,12 @@ r_z = med_map["tockly"] / med_map["zenity"] if med_map.get("tockly") and med_map
 md.append("")
 md.append(f"Ratios of the medians: Tockly / `xmessage` = {r_x:.2f}; Tockly / `zenity` = {r_z:.2f}.\n"
           if r_x and r_z else "Ratios: n/a\n")
+r_q = med_map["bareqt"] / med_map["xmessage"] if med_map.get("bareqt") and med_map.get("xmessage") else None
+if r_q:
+    md.append(f"The bare Qt window (a `QApplication` and one `QLabel`, nothing of ours) alone takes "
+              f"{r_q:.2f} × `xmessage`: that much of the first ratio is the toolkit's own start-up "
+              f"(library loading and relocation, fontconfig, the X connection), and Tockly's share "
+              f"beyond it is {med_map['tockly'] - med_map['bareqt']:.0f} ms.\n")
 goals.append(("First window within 1.5 × `xmessage`", f"{r_x:.2f} ×" if r_x else "n/a",
               verdict(r_x <= 1.5 if r_x else None)))
 goals.append(("First window under a third of `zenity`", f"{r_z:.2f} ×" if r_z else "n/a",

@@ -40,11 +40,12 @@ fi
 
 log "building in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DTOCKLY_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target tockly tockly_bench_cycles tockly_bench_mapprobe tockly_bench_chimeprobe >/dev/null
+cmake --build "$BUILD" -j2 --target tockly tockly_bench_cycles tockly_bench_bareqt tockly_bench_mapprobe tockly_bench_chimeprobe >/dev/null
 TOCKLY="$BUILD/bin/tockly"
 MAPPROBE="$BUILD/bin/tockly_bench_mapprobe"
 CHIMEPROBE="$BUILD/bin/tockly_bench_chimeprobe"
 CYCLER="$BUILD/bin/tockly_bench_cycles"
+BAREQT="$BUILD/bin/tockly_bench_bareqt"
 
 RAW="$BUILD/bench-raw"
 rm -rf "$RAW"
@@ -78,12 +79,13 @@ run_peer() {
     tockly) "$MAPPROBE" launch 1000 "$TOCKLY" ;;
     xmessage) "$MAPPROBE" launch 1000 xmessage "Tockly benchmark" ;;
     zenity) "$MAPPROBE" launch 1000 zenity --info --text "Tockly benchmark" ;;
+    bareqt) "$MAPPROBE" launch 1000 "$BAREQT" ;;
     esac 2>>"$RAW/startup.err"
 }
-peers=(tockly xmessage zenity)
+peers=(tockly xmessage zenity bareqt)
 for ((round = 0; round <= ROUNDS; round++)); do
-    for ((k = 0; k < 3; k++)); do
-        peer=${peers[(round + k) % 3]} # each goes first, second and last in turn
+    for ((k = 0; k < ${#peers[@]}; k++)); do
+        peer=${peers[(round + k) % ${#peers[@]}]} # each takes every place in the order in turn
         line=$(run_peer "$peer") || line="map_ms=nan rss_kb=nan"
         [ "$round" -gt 0 ] && echo "$peer $round $line" >>"$RAW/startup.txt"
         sleep 0.2
