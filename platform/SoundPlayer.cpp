@@ -9,6 +9,11 @@
 #include <QtEndian>
 #include <chrono>
 
+#if TOCKLY_PULSE
+#include <pulse/simple.h>
+#include <thread>
+#endif
+
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -26,6 +31,7 @@ quint16 le16(const char* p) {
     return qFromLittleEndian<quint16>(p);
 }
 
+#if !TOCKLY_PULSE
 // Silence played after the sound: the audio system may end a stream a little before
 // its last samples have been heard, so what it drops is silence rather than the fade.
 constexpr qint64 kTrailingSilenceMs = 800;
@@ -87,6 +93,7 @@ private:
     QAudioSink* m_sink = nullptr;
     bool m_timeUp = false;
 };
+#endif
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
 bool socketAnswers(const QString& path) {
@@ -103,17 +110,10 @@ bool socketAnswers(const QString& path) {
     ::close(fd);
     return answered;
 }
-#endif
 
-// Qt's sound server connection, once it has failed to connect, never tries again for
-// the life of the process; so audio is not touched before a server answers, and a
-// server that comes up after start-up is still used. Once a server has answered, Qt
-// looks after the connection itself.
-bool soundServerAnswers() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
-    static bool answered = false;
-    if (answered)
-        return true;
+// Whether a sound server answers on its socket ($PULSE_SERVER's, else the user's or the
+// system's); a server on the network is taken to answer.
+bool serverAnswers() {
     QStringList sockets;
     const QString configured = qEnvironmentVariable("PULSE_SERVER");
     if (!configured.isEmpty()) {
@@ -123,7 +123,7 @@ bool soundServerAnswers() {
             if (server.startsWith(QLatin1String("unix:")))
                 server = server.mid(5);
             if (!server.startsWith(u'/'))
-                return answered = true; // a network server: left to Qt
+                return true; // a network server: left to the sound library
             sockets << server;
         }
     } else {
@@ -134,8 +134,63 @@ bool soundServerAnswers() {
     }
     for (const QString& socket : sockets)
         if (socketAnswers(socket))
-            return answered = true;
+            return true;
     return false;
+}
+#endif
+
+#if TOCKLY_PULSE
+// Every sound is a connection of its own to the sound server, made when it is asked for:
+// a server that came up, or came back after a restart, since the last sound is simply
+// used. The connection is made here, so a server that refuses it gives false at once;
+// the samples are then handed over and played out on a thread of their own, which lets
+// the connection go when the server has played the last of them.
+class PulseOutput : public SoundOutput {
+public:
+    bool start(const Wave& wave) override {
+        // Checked first so that a missing server is not started on the user's behalf.
+        if (!serverAnswers())
+            return false;
+        pa_sample_spec spec{};
+        switch (wave.format.sampleFormat()) {
+        case QAudioFormat::UInt8: spec.format = PA_SAMPLE_U8; break;
+        case QAudioFormat::Int16: spec.format = PA_SAMPLE_S16LE; break;
+        case QAudioFormat::Int32: spec.format = PA_SAMPLE_S32LE; break;
+        default: return false;
+        }
+        spec.rate = uint32_t(wave.format.sampleRate());
+        spec.channels = uint8_t(wave.format.channelCount());
+        if (!pa_sample_spec_valid(&spec))
+            return false;
+        // The whole sound fits the server's buffer: once written, the server holds all of it,
+        // and nothing can run dry in the middle of the sound.
+        pa_buffer_attr buffer;
+        buffer.maxlength = uint32_t(-1);
+        buffer.tlength = uint32_t(wave.samples.size());
+        buffer.prebuf = uint32_t(-1);
+        buffer.minreq = uint32_t(-1);
+        buffer.fragsize = uint32_t(-1);
+        pa_simple* stream = pa_simple_new(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &spec,
+                                          nullptr, &buffer, nullptr);
+        if (!stream)
+            return false;
+        std::thread([stream, samples = wave.samples] {
+            if (pa_simple_write(stream, samples.constData(), size_t(samples.size()), nullptr) == 0)
+                pa_simple_drain(stream, nullptr);
+            pa_simple_free(stream);
+        }).detach();
+        return true;
+    }
+};
+#else
+// Qt's sound server connection, once it has failed to connect, never tries again for
+// the life of the process; so audio is not touched before a server answers, and a
+// server that comes up after start-up is still used. Once a server has answered, Qt
+// looks after the connection itself.
+bool soundServerAnswers() {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    static bool answered = false;
+    return answered || (answered = serverAnswers());
 #else
     return true;
 #endif
@@ -160,6 +215,8 @@ public:
     }
 };
 
+#endif
+
 SoundOutput* g_output = nullptr;
 std::function<qint64()> g_time;
 std::optional<qint64> g_startedAt;
@@ -173,7 +230,11 @@ qint64 nowMs() {
 }
 
 SoundOutput& output() {
+#if TOCKLY_PULSE
+    static PulseOutput device;
+#else
     static DeviceOutput device;
+#endif
     return g_output ? *g_output : device;
 }
 

@@ -95,37 +95,34 @@ main_visible || e2e_fail "the window went away with the compositor"
 e2e_shot compositor-restarted
 
 # --- The sound server restarted: the chime reaches the new one ----------------------------
-kill "$E2E_PULSE_PID"
-e2e_until 50 sh -c '! pactl info' || e2e_fail "the sound server did not end"
-e2e_client_click "$MAIN" 401 313 190 206 # Play sound, with no server
-sleep 0.5
-alive "sound server gone"
-e2e_start_sound
-# Qt 6.4 reconnects to a restarted server on its own, but not always at once (and not at
-# all after a longer absence): give it a few tries, and report rather than fail if the
-# chime never arrives, since the program has no way to force the reconnection.
-chime_heard() {
+chime_heard() { # chime_heard NAME: clicks Play sound and records what the sink plays
     parecord --latency-msec=20 -d nullsink.monitor --channels=1 --rate=44100 --format=s16le "$E2E_TMP/rec.wav" 2>/dev/null &
     local recorder=$!
     E2E_PIDS+=($recorder)
     e2e_until 50 sh -c 'pactl list source-outputs short | grep -q .' || e2e_fail "the recorder did not start"
-    sleep 0.3
+    sleep 1 # a recorder on a server just started misses its first few hundred ms
     e2e_client_click "$MAIN" 401 313 190 206
     sleep 1.5
     kill -INT "$recorder" 2>/dev/null || true
     sleep 0.3
-    cp "$E2E_TMP/rec.wav" "$ARTIFACTS/after-restart.wav"
+    cp "$E2E_TMP/rec.wav" "$ARTIFACTS/$1.wav"
     local loud
     loud=$(e2e_loud_seconds "$E2E_TMP/rec.wav")
     e2e_log "$loud s of sound recorded"
-    # Some of the chime is enough: it shows the program found the new server.
-    awk -v s="$loud" 'BEGIN { exit !(s > 0.1) }'
+    # Most of the chime's 0.83 s (its quiet tail is not counted).
+    awk -v s="$loud" 'BEGIN { exit !(s > 0.5) }'
 }
-heard=no
-for attempt in 1 2 3; do
-    if chime_heard; then heard=yes; break; fi
-done
-e2e_log "chime on the restarted sound server: $heard"
+# A chime first, so that the program has a connection to the server to lose.
+chime_heard before-restart || chime_heard before-restart || e2e_fail "no chime before the sound server's restart"
+kill "$E2E_PULSE_PID"
+e2e_until 50 sh -c '! pactl info' || e2e_fail "the sound server did not end"
+e2e_client_click "$MAIN" 401 313 190 206 # Play sound, with no server
+# Gone for longer than a sound library's own reconnection attempts (Qt's is one, after 3 s).
+sleep 5
+alive "sound server gone"
+e2e_start_sound
+# A second try only covers a recorder that missed the start on a busy machine.
+chime_heard after-restart || chime_heard after-restart || e2e_fail "no chime on the restarted sound server"
 alive "sound server restarted"
 windows=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name . | wc -l)
 [ "$windows" = 1 ] || e2e_fail "$windows windows after the sound server's restart (a message?)"
