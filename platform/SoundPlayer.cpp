@@ -151,17 +151,15 @@ public:
         // Checked first so that a missing server is not started on the user's behalf.
         if (!serverAnswers())
             return false;
-        pa_sample_spec spec{};
+        pa_sample_spec layout{}; // an invalid one makes pa_simple_new fail
         switch (wave.format.sampleFormat()) {
-        case QAudioFormat::UInt8: spec.format = PA_SAMPLE_U8; break;
-        case QAudioFormat::Int16: spec.format = PA_SAMPLE_S16LE; break;
-        case QAudioFormat::Int32: spec.format = PA_SAMPLE_S32LE; break;
+        case QAudioFormat::UInt8: layout.format = PA_SAMPLE_U8; break;
+        case QAudioFormat::Int16: layout.format = PA_SAMPLE_S16LE; break;
+        case QAudioFormat::Int32: layout.format = PA_SAMPLE_S32LE; break;
         default: return false;
         }
-        spec.rate = uint32_t(wave.format.sampleRate());
-        spec.channels = uint8_t(wave.format.channelCount());
-        if (!pa_sample_spec_valid(&spec))
-            return false;
+        layout.rate = uint32_t(wave.format.sampleRate());
+        layout.channels = uint8_t(wave.format.channelCount());
         // The whole sound fits the server's buffer: once written, the server holds all of it,
         // and nothing can run dry in the middle of the sound.
         pa_buffer_attr buffer;
@@ -170,7 +168,7 @@ public:
         buffer.prebuf = uint32_t(-1);
         buffer.minreq = uint32_t(-1);
         buffer.fragsize = uint32_t(-1);
-        pa_simple* stream = pa_simple_new(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &spec,
+        pa_simple* stream = pa_simple_new(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &layout,
                                           nullptr, &buffer, nullptr);
         if (!stream)
             return false;
