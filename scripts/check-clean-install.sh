@@ -188,13 +188,9 @@ check "the Qt plugins it loads find their libraries" missing_plugin_libs
 
 # --- Start the installed program on an X display, as a fresh user without a sound server
 say "starting the installed program"
-display_no=$((200 + RANDOM % 300))
-while [ -e "/tmp/.X11-unix/X$display_no" ] || [ -e "/tmp/.X$display_no-lock" ]; do display_no=$((display_no + 1)); done
-export DISPLAY=":$display_no"
-Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-xdpyinfo >/dev/null 2>&1 || { echo "check-clean-install: Xvfb did not start" >&2; exit 1; }
+source "$ROOT/scripts/xserver.sh"
+start_xvfb /dev/null || { echo "check-clean-install: Xvfb did not start" >&2; exit 1; }
+pids+=("$XVFB_PID")
 openbox >/dev/null 2>&1 &
 pids+=($!)
 bind /tmp/.X11-unix /tmp/.X11-unix

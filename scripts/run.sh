@@ -21,12 +21,10 @@ cleanup() {
 }
 trap cleanup EXIT INT TERM
 
-display=":$((90 + RANDOM % 100))"
-echo "No display found: starting a virtual X server on $display with a window manager."
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$ROOT/scripts/xserver.sh"
+start_xvfb /dev/null || { echo "run.sh: the virtual X server did not start" >&2; exit 1; }
+pids+=("$XVFB_PID")
+echo "No display found: started a virtual X server on $DISPLAY with a window manager."
 openbox >/dev/null 2>&1 &
 pids+=($!)
 
@@ -39,6 +37,6 @@ for _ in $(seq 100); do
 done
 sleep 1
 /usr/bin/import -window root "$ROOT/build/screenshot.png"
-echo "Tockly runs on the virtual display $display; screenshot: build/screenshot.png"
+echo "Tockly runs on the virtual display $DISPLAY; screenshot: build/screenshot.png"
 echo "Press Ctrl+C to stop."
 wait "$program"

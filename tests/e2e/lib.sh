@@ -27,6 +27,9 @@ unset WAYLAND_DISPLAY SESSION_MANAGER AT_SPI_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 
+# shellcheck source=../../scripts/xserver.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xserver.sh"
+
 E2E_PIDS=()
 PROGRAM_PID=""
 
@@ -66,15 +69,10 @@ e2e_until() {
 }
 
 e2e_desktop() {
-    local n
-    for ((n = 50 + RANDOM % 400; ; n++)); do
-        [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-    done
-    E2E_DISPLAY_NUM=$n
-    export DISPLAY=":$n"
-    Xvfb "$DISPLAY" -screen 0 1280x800x24 -nolisten tcp +extension Composite >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_PIDS+=($!)
-    e2e_until 100 xdpyinfo || e2e_fail "Xvfb did not start"
+    start_xvfb "$E2E_TMP/xvfb.log" +extension Composite ||
+        { cat "$E2E_TMP/xvfb.log"; e2e_fail "Xvfb did not start"; }
+    E2E_PIDS+=("$XVFB_PID")
+    E2E_DISPLAY_NUM=$XVFB_DISPLAY_NUM
     local extra
     for extra in "$@"; do
         case "$extra" in
@@ -87,7 +85,7 @@ e2e_desktop() {
     openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
     E2E_PIDS+=($!)
     e2e_until 150 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        { cat "$E2E_TMP/openbox.log"; e2e_fail "openbox did not start"; }
+        { cat "$E2E_TMP/openbox.log" "$E2E_TMP/xvfb.log"; e2e_fail "openbox did not start"; }
     for extra in "$@"; do
         case "$extra" in
         tray) e2e_start_tray ;;
