@@ -6,12 +6,15 @@
 # clients. A number we chose ourselves could belong to another server whose lock file we
 # cannot see (another container's /tmp, same abstract socket namespace): that Xvfb would
 # exit at once and our clients would talk to the stranger's screen until it went away.
+# -noreset: by default the server resets whenever its last client leaves (a probe such as
+# xdpyinfo, or dbus-launch looking for a bus), and a client that connects during the reset
+# is hung up on; the window manager started next failed that way about once in fifty.
 start_xvfb() {
     local log=$1
     shift
     local numfile num _
     numfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$numfile" >"$log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1280x800x24 -nolisten tcp "$@" 3>"$numfile" >"$log" 2>&1 &
     XVFB_PID=$!
     for _ in $(seq 150); do
         grep -qx '[0-9][0-9]*' "$numfile" && break

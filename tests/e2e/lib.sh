@@ -47,7 +47,8 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-e2e_log() { echo "[$E2E_NAME] $*"; }
+E2E_STARTED=$(date +%s.%N)
+e2e_log() { echo "[$E2E_NAME $(awk -v t="$E2E_STARTED" -v n="$(date +%s.%N)" 'BEGIN { printf "%.1fs", n - t }')] $*"; }
 e2e_fail() {
     e2e_log "FAIL: $*"
     e2e_shot failure || true
@@ -176,11 +177,20 @@ e2e_expect_exit() {
     [ "$rc" = "$code" ] || e2e_fail "exit code $rc, expected $code"
 }
 
+# Gives the keyboard focus to a window and waits until the X server has moved it there:
+# a window just brought back may not have it yet, and keys typed then go elsewhere.
+e2e_focus() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    e2e_until 30 sh -c '[ "$(xdotool getwindowfocus)" = "$0" ]' "$1" ||
+        e2e_fail "window $1 did not get the keyboard focus"
+}
+
 # Plans a reminder through the main window as a user would: the time typed into the
 # picker, the text into the text box, then Start. $1: time as the picker shows it.
 e2e_plan_reminder() {
     local main
     main=$(e2e_window main)
+    e2e_focus "$main"
     e2e_client_click "$main" 401 313 25 125
     xdotool key ctrl+a type --delay 40 "$1"
     e2e_client_click "$main" 401 313 30 175

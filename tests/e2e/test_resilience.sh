@@ -24,6 +24,7 @@ plan_pasted() {
     xclip -selection clipboard -loops 1 -quiet <"$2" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
     sleep 0.2
+    e2e_focus "$main"
     e2e_client_click "$main" 401 313 25 125
     xdotool key ctrl+a type --delay 40 "$(date -d "+$1 seconds" +%H:%M:%S)"
     e2e_client_click "$main" 401 313 30 175

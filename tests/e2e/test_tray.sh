@@ -99,6 +99,7 @@ e2e_until 50 e2e_no_tray_icon || e2e_fail "Show left the icon"
 
 # A reminder due in the tray: after the confirmation the window is back, the icon gone.
 planned=$(date -d "+4 seconds" +%H:%M:%S)
+e2e_focus "$MAIN"
 click_client 25 125
 xdotool key ctrl+a type --delay 40 "$planned"
 click_client 70 277 # Start

@@ -109,11 +109,16 @@ e2e_log "hint widths: idle $idle_hint, planned $planned_hint"
 xdotool mousemove --window "$(e2e_tray_icon)" 11 11 click 3
 e2e_until 30 e2e_popup_menu || e2e_fail "no menu on a right click"
 e2e_shot 09-menu-planned
+# Escape would also answer the message if the reminder came while the menu was up.
+no_box Notification || e2e_fail "the steps before the reminder took longer than its 14 s"
 xdotool key Escape
 e2e_until 30 no_menu || true
 
 # --- The reminder falls due in the tray ----------------------------------------------
-e2e_until 200 xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' || e2e_fail "no Notification box"
+e2e_log "waiting for the reminder"
+e2e_until 200 xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' ||
+    e2e_fail "no Notification box (planned for $planned, now $(date +%T))"
+e2e_log "the reminder is up"
 e2e_until 20 e2e_overlay || e2e_fail "no overlay under the message"
 sleep 1.2 # the chime's length
 e2e_shot 10-notification
