@@ -110,7 +110,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     Checkbox_check_run_notifications_when_minimize_program->setChecked(true);
     Checkbox_check_run_notifications_when_minimize_program->setCursor(Qt::PointingHandCursor);
 
-    DateTimePicker1 = new QDateTimeEdit(client);
+    DateTimePicker1 = new platform::TimePicker(client);
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setGeometry(17, 115, 360, 21);
     DateTimePicker1->setDisplayFormat(platform::TimeFormatter::pickerDisplayFormat());

@@ -2,6 +2,8 @@
 
 #include "ErrorReport.h"
 
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -99,6 +101,50 @@ Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoi
     label->move(at);
     label->setCaption(caption);
     return label;
+}
+
+TimePicker::TimePicker(QWidget* parent) : QDateTimeEdit(parent)
+{
+    lineEdit()->installEventFilter(this);
+}
+
+bool TimePicker::eventFilter(QObject* watched, QEvent* event)
+{
+    // On release the press has already placed the cursor, and with it the current
+    // field; a drag that selected text itself is left alone.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+        && !lineEdit()->hasSelectedText())
+        setSelectedSection(currentSection());
+    return QDateTimeEdit::eventFilter(watched, event);
+}
+
+void TimePicker::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Shift: // pressed on its own before a separator such as ':'
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+        QDateTimeEdit::keyPressEvent(event);
+        return;
+    default:
+        break;
+    }
+    const QString typed = event->text();
+    const bool character = typed.size() == 1 && typed.at(0).isPrint();
+    if (m_movedOn && character && !typed.at(0).isLetterOrNumber()) {
+        m_movedOn = false;
+        const int start = lineEdit()->selectionStart();
+        if (start > 0 && lineEdit()->text().at(start - 1) == typed.at(0)) {
+            event->accept();
+            return;
+        }
+    }
+    const Section before = currentSection();
+    QDateTimeEdit::keyPressEvent(event);
+    m_movedOn = character && typed.at(0).isLetterOrNumber() && currentSection() != before;
 }
 
 } // namespace platform

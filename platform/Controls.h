@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QColor>
+#include <QDateTimeEdit>
 #include <QFont>
 #include <QImage>
 #include <QLabel>
@@ -74,6 +75,25 @@ class CheckBox : public QCheckBox {
 public:
     explicit CheckBox(QWidget* parent);
     std::function<void()> onClick;
+};
+
+// The time-of-day picker, typed into field by field as a user types a time:
+// - a click into a field (hours, minutes, seconds, AM/PM) selects it, so the digits typed
+//   next replace it; Qt's own edit only puts a text cursor there and refuses a digit
+//   inserted into a full field, so a new hour could not be typed at all;
+// - a field filled to its last digit moves on to the next by itself, and the separator
+//   typed right after it is taken as already passed; Qt would move on a second time.
+class TimePicker : public QDateTimeEdit {
+    Q_OBJECT
+public:
+    explicit TimePicker(QWidget* parent);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool m_movedOn = false;
 };
 
 // A font of the family at a height in pixels (the forms are laid out at 96 dpi).

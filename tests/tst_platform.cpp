@@ -5,6 +5,7 @@
 
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "platform/ErrorReport.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
@@ -357,6 +359,60 @@ private slots:
             picker.setTime(time);
             QCOMPARE(picker.text(), TimeFormatter::format(time));
         }
+    }
+
+    // A click into a field of the picker, then digits typed as a user would type them.
+    void typingIntoAClickedField_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<int>("clickedCharacter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QTime>("expected");
+        QTest::newRow("new hour, whole time") << QByteArray("%T") << 0 << "08:00:02" << QTime(8, 0, 2);
+        QTest::newRow("one-digit hour, whole time") << QByteArray("%T") << 0 << "9:05:00" << QTime(9, 5, 0);
+        QTest::newRow("hour, second digit") << QByteArray("%T") << 1 << "21" << QTime(21, 59, 53);
+        QTest::newRow("minutes and seconds") << QByteArray("%T") << 4 << "15:30" << QTime(7, 15, 30);
+        QTest::newRow("seconds") << QByteArray("%T") << 6 << "00" << QTime(7, 59, 0);
+        QTest::newRow("12 h, new hour") << QByteArray("%I:%M:%S %p") << 0 << "11" << QTime(11, 59, 53);
+        QTest::newRow("12 h, whole time") << QByteArray("%I:%M:%S %p") << 0 << "08:00:02 PM" << QTime(20, 0, 2);
+        QTest::newRow("12 h, AM to PM") << QByteArray("%I:%M:%S %p") << 9 << "PM" << QTime(19, 59, 53);
+    }
+
+    void typingIntoAClickedField()
+    {
+        QFETCH(QByteArray, pattern);
+        QFETCH(int, clickedCharacter);
+        QFETCH(QString, typed);
+        QFETCH(QTime, expected);
+        LocaleScope scope("C");
+        TimeFormatter::setPatternForTest(pattern);
+        QWidget window;
+        platform::TimePicker picker(&window);
+        picker.setGeometry(17, 115, 360, 21);
+        picker.setDisplayFormat(TimeFormatter::pickerDisplayFormat());
+        picker.setTime(QTime(7, 59, 53));
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        QLineEdit* edit = picker.findChild<QLineEdit*>();
+        QVERIFY(edit);
+        edit->setCursorPosition(clickedCharacter);
+        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        const QPoint inside(cursor.center().x() + 2, edit->height() / 2);
+        edit->setCursorPosition(edit->text().size());
+        QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
+        // As from a keyboard: Shift goes down on its own before a separator such as ':'.
+        for (const QChar c : typed) {
+            if (c.isLetterOrNumber()) {
+                QTest::keyClick(&picker, c.toLatin1());
+                continue;
+            }
+            QTest::keyPress(&picker, Qt::Key_Shift);
+            QTest::keyClick(&picker, c.toLatin1(), Qt::ShiftModifier);
+            QTest::keyRelease(&picker, Qt::Key_Shift);
+        }
+        QCOMPARE(picker.time(), expected);
     }
 };
 

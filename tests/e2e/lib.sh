@@ -186,13 +186,14 @@ e2e_focus() {
 }
 
 # Plans a reminder through the main window as a user would: the time typed into the
-# picker, the text into the text box, then Start. $1: time as the picker shows it.
+# picker from its hour field on, the text into the text box, then Start. $1: time as the
+# picker shows it.
 e2e_plan_reminder() {
     local main
     main=$(e2e_window main)
     e2e_focus "$main"
     e2e_client_click "$main" 401 313 25 125
-    xdotool key ctrl+a type --delay 40 "$1"
+    xdotool type --delay 40 "$1"
     e2e_client_click "$main" 401 313 30 175
     xdotool key ctrl+a type --delay 10 "$2"
     e2e_client_click "$main" 401 313 70 277

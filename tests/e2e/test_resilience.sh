@@ -26,7 +26,7 @@ plan_pasted() {
     sleep 0.2
     e2e_focus "$main"
     e2e_client_click "$main" 401 313 25 125
-    xdotool key ctrl+a type --delay 40 "$(date -d "+$1 seconds" +%H:%M:%S)"
+    xdotool type --delay 40 "$(date -d "+$1 seconds" +%H:%M:%S)"
     e2e_client_click "$main" 401 313 30 175
     xdotool key ctrl+a BackSpace ctrl+v
     sleep 0.5

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A reminder planned through the keyboard and mouse fires at its second and not before:
-# the status line shows the plan, the "Notification" box comes up within about a second
-# of the planned time, Enter confirms it, and the scheduler is back at Start.
+# A reminder planned through the keyboard and mouse (a new hour typed into the picker)
+# fires at its second and not before: the status line shows the plan, the "Notification"
+# box comes up within about a second of the planned time, Enter confirms it, and the
+# scheduler is back at Start.
 source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop
 e2e_start
@@ -24,6 +25,11 @@ region 17 258 112 38 button_start
 planned=$(date -d "+10 seconds" +%H:%M:%S)
 planned_epoch=$(date -d "$planned" +%s)
 e2e_log "planning a reminder for $planned"
+# The hour is first stepped on with the arrow key, so the reminder only comes if the
+# typed hour replaces it.
+e2e_focus "$main"
+e2e_client_click "$main" 401 313 25 125
+xdotool key Up
 e2e_plan_reminder "$planned" "Take the kettle off"
 e2e_shot planned
 region 100 68 290 16 status_planned

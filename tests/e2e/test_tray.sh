@@ -101,7 +101,7 @@ e2e_until 50 e2e_no_tray_icon || e2e_fail "Show left the icon"
 planned=$(date -d "+4 seconds" +%H:%M:%S)
 e2e_focus "$MAIN"
 click_client 25 125
-xdotool key ctrl+a type --delay 40 "$planned"
+xdotool type --delay 40 "$planned"
 click_client 70 277 # Start
 sleep 0.3
 press_minimize # planned: no question
