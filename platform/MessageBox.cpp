@@ -1,10 +1,13 @@
 #include "MessageBox.h"
 
 #include "Form.h"
+#include "MessageBoxText.h"
 #include "Modality.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,8 +15,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
-#include <QScrollArea>
+#include <QSpacerItem>
+#include <QStringTokenizer>
 #include <QStyle>
+#include <QTextLayout>
 #include <QWindow>
 
 namespace platform {
@@ -49,6 +54,14 @@ QMessageBox::Icon toQtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// A widget's own style does not pass to its children: give it to each.
+void applyBoxStyle(QWidget& root)
+{
+    root.setStyle(g_messageBoxStyle);
+    for (QWidget* child : root.findChildren<QWidget*>())
+        child->setStyle(g_messageBoxStyle);
+}
+
 QString plainLines(QString text)
 {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -56,37 +69,89 @@ QString plainLines(QString text)
     return text;
 }
 
-// A text taller than half the screen is shown in a scrolling view of that height, so
-// that the box and its buttons stay on the screen.
-void fitTextToScreen(QMessageBox& box)
+// Whether the box's own label can show the text: no taller than `height` at `width`,
+// and no word wider than a line, which the label would not break. Measures at most a
+// few screenfuls: a longer text never fits.
+bool labelFits(const QString& text, const QFont& font, int width, int height)
+{
+    constexpr qsizetype MostShownByLabel = 8192;
+    if (text.size() > MostShownByLabel)
+        return false;
+    const int spacing = QFontMetrics(font).lineSpacing();
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    int used = 0;
+    for (const QStringView paragraph : QStringTokenizer(text, u'\n')) {
+        QTextLayout layout(paragraph.toString(), font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            used += spacing;
+            if (used > height || line.naturalTextWidth() > width)
+                return false;
+        }
+        layout.endLayout();
+    }
+    return true;
+}
+
+// A text taller than half the screen, or with a word wider than the box, is shown in a
+// scrolling view of that height that lays out only what is in view, so that the box
+// and its buttons stay on the screen and come up at once however long the text is.
+void fitTextToScreen(QMessageBox& box, const QRect& area)
 {
     auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     auto* grid = qobject_cast<QGridLayout*>(box.layout());
-    const QScreen* screen = box.screen();
-    if (!label || !grid || !screen)
+    if (!label || !grid)
         return;
-    const QRect area = screen->availableGeometry();
-    const int width = qMin(500, area.width() * 3 / 5);
-    const int limit = area.height() / 2;
-    const QRect needed = label->fontMetrics().boundingRect(QRect(0, 0, width, 1 << 24),
-                                                           Qt::TextWordWrap, label->text());
-    if (needed.height() <= limit)
+    // Narrow enough that the box stays within the width up to which Qt lets the hidden
+    // label be (beyond it Qt would lay the whole text out in it).
+    const int width = qMin(500, area.width() / 2 - 100);
+    const int height = area.height() / 2;
+    if (labelFits(label->text(), label->font(), width, height))
         return;
-    auto* view = new QLabel(label->text());
-    view->setObjectName(QStringLiteral("MessageBoxText"));
-    view->setTextFormat(Qt::PlainText);
-    view->setWordWrap(true);
-    view->setTextInteractionFlags(label->textInteractionFlags());
-    view->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* scroll = new QScrollArea(&box);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(view);
-    scroll->setFixedSize(width, limit);
+    auto* view = new MessageBoxText(label->text(), &box);
+    view->setFont(label->font());
+    if (g_messageBoxStyle)
+        applyBoxStyle(*view);
+    // Whole lines: none cut in half at the bottom.
+    const int spacing = view->fontMetrics().lineSpacing();
+    view->setFixedSize(width, qMax(1, height / spacing) * spacing);
     // The box's own label keeps the text (the box's text() reads it) but is not shown.
-    grid->replaceWidget(label, scroll);
+    delete grid->replaceWidget(label, view);
     label->hide();
+}
+
+// The width a window manager's title bar needs for the title. Title bars draw it in a
+// bold face, often larger than a window's text, beside up to four buttons (window
+// menu, minimize, maximize, close) about as wide as the bar is tall, with some padding.
+// Estimated generously, with no knowledge of the window manager at hand: the desktop's
+// title font, bold and at least 11 points, and five bar heights for buttons and padding.
+int titleBarWidth(const QString& title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(qMax(font.pointSizeF(), 11.0));
+    else
+        font.setPixelSize(qMax(font.pixelSize(), 15));
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int barHeight = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 5 * barHeight;
+}
+
+// A row of its own under the box's content, as wide as the title bar needs: the box
+// takes that width at the least. Not wider than `most`.
+void keepTitleInView(QMessageBox& box, int most)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins margins = grid->contentsMargins();
+    const int width = qMin(titleBarWidth(box.windowTitle()), most) - margins.left() - margins.right();
+    grid->addItem(new QSpacerItem(qMax(0, width), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -141,13 +206,15 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
-    fitTextToScreen(box);
     if (g_messageBoxStyle) {
-        // A widget's own style does not pass to its children: give it to each.
-        box.setStyle(g_messageBoxStyle);
-        for (QWidget* child : box.findChildren<QWidget*>())
-            child->setStyle(g_messageBoxStyle);
+        applyBoxStyle(box);
         box.setPalette(g_messageBoxStyle->standardPalette());
+    }
+    // After the style: a new style makes the box lay out its content anew.
+    if (const QScreen* screen = (owner ? owner : &box)->screen()) {
+        const QRect area = screen->availableGeometry();
+        fitTextToScreen(box, area);
+        keepTitleInView(box, area.width() / 2);
     }
     if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);

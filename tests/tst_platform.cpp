@@ -9,6 +9,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageBoxText.h"
 #include "platform/TimeFormat.h"
 #include "platform/Timer.h"
 
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QtTest>
 
 #include <clocale>
@@ -165,27 +169,101 @@ private slots:
         QCOMPARE(shownLines, lines);
     }
 
-    // A text far taller than the screen scrolls inside the box: the whole text is there
-    // and the box with its button stays on the screen.
-    void longTextStaysOnScreen()
+    // Every text, however long, gives a box that fits the screen, shows the start of the
+    // text with its OK button in view, and is as wide as its title needs in a window
+    // manager's title bar. A long text scrolls to its end inside the box, and a box
+    // with a megabyte of text lays out no more than a few screenfuls of it to come up.
+    void boxFitsTheScreen_data()
     {
-        const QString text = QString(QStringLiteral("word ")).repeated(20000);
-        QRect boxGeometry;
-        QString viewText;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("styled"); // a style of its own for boxes, as the program sets
+        QTest::addColumn<bool>("scrolledToEnd");
+        const auto words = [](qsizetype length) {
+            static const QString five = QStringLiteral("Kettle plates teapot conscience morning ");
+            return five.repeated(length / five.size() + 1).left(length);
+        };
+        QString lines;
+        for (int i = 0; i < 3000; ++i)
+            lines += QStringLiteral("line %1\r").arg(i);
+        const QString title = QStringLiteral("Notification");
+        QTest::newRow("short") << QStringLiteral("Kettle") << title << true << false;
+        QTest::newRow("short, long title") << QStringLiteral("Start?") << QStringLiteral("Reminder is not started") << true << false;
+        QTest::newRow("2 000") << words(2000) << title << true << true;
+        QTest::newRow("3 000") << words(3000) << title << true << true;
+        QTest::newRow("3 000 lines") << lines << title << true << true;
+        QTest::newRow("100 000") << words(100000) << title << true << true;
+        QTest::newRow("100 000, unstyled") << words(100000) << title << false << false;
+        QTest::newRow("1 000 000") << words(1000000) << title << true << false;
+        QTest::newRow("one word of 20 000") << QString(20000, u'x') << title << true << true;
+    }
+
+    void boxFitsTheScreen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        QFETCH(bool, styled);
+        QFETCH(bool, scrolledToEnd);
+        std::unique_ptr<QStyle> style(QStyleFactory::create(QStringLiteral("Fusion")));
+        setMessageBoxStyle(styled ? style.get() : nullptr);
+        const auto noStyle = qScopeGuard([] { setMessageBoxStyle(nullptr); });
+
+        const QString shownText = QString(text).replace(u'\r', u'\n');
         BoxWatcher watcher;
         watcher.then(BoxWatcher::after(
             [&] {
                 QMessageBox* box = BoxWatcher::visibleBox();
-                boxGeometry = box->frameGeometry();
-                if (auto* view = box->findChild<QLabel*>(QStringLiteral("MessageBoxText")))
-                    viewText = view->text();
+                const QRect area = box->screen()->availableGeometry();
+                QVERIFY2(area.contains(box->frameGeometry()),
+                         qPrintable(QStringLiteral("%1x%2").arg(box->width()).arg(box->height())));
+                QAbstractButton* ok = box->button(QMessageBox::Ok);
+                QVERIFY(ok && ok->isVisible());
+                QVERIFY(box->rect().contains(QRect(ok->mapTo(box, QPoint()), ok->size())));
+
+                QFont titleFont;
+                titleFont.setPointSize(11);
+                titleFont.setBold(true);
+                const QFontMetrics titleMetrics(titleFont);
+                QVERIFY2(box->width() >= titleMetrics.horizontalAdvance(title) + 3 * titleMetrics.height(),
+                         qPrintable(QString::number(box->width())));
+
+                // The start of the text, in the box's label or in its scrolling view.
+                auto* view = box->findChild<MessageBoxText*>();
+                QWidget* shown = view ? static_cast<QWidget*>(view) : boxLabel(box);
+                QVERIFY(shown->isVisible());
+                QVERIFY(box->rect().contains(QRect(shown->mapTo(box, QPoint()), shown->size())));
+                if (!view) {
+                    QCOMPARE(boxLabel(box)->text(), shownText);
+                    return;
+                }
+                QCOMPARE(view->text(), shownText);
+                QCOMPARE(view->verticalScrollBar()->value(), 0);
+                const LineBreaker* lines = view->lines();
+                QVERIFY(lines->lineCount() >= 3);
+                const QString flat = QString(text).remove(u'\r'); // the lines without their breaks
+                const QString start = lines->line(0) + lines->line(1) + lines->line(2);
+                QVERIFY(!lines->line(0).isEmpty());
+                QVERIFY2(flat.startsWith(start), qPrintable(start));
+                // A few screenfuls at most, however long the text.
+                QVERIFY2(lines->charactersLaidOut() <= 16384,
+                         qPrintable(QString::number(lines->charactersLaidOut())));
+
+                if (!scrolledToEnd)
+                    return;
+                QScrollBar* bar = view->verticalScrollBar();
+                for (int i = 0; i < 10000 && (bar->value() != bar->maximum() || !lines->complete()); ++i)
+                    bar->setValue(bar->maximum());
+                QVERIFY(lines->complete());
+                QCOMPARE(bar->value() + bar->pageStep(), lines->lineCount());
+                QString end;
+                for (qsizetype i = lines->lineCount() - 3; i < lines->lineCount(); ++i)
+                    end += lines->line(i);
+                QVERIFY2(flat.endsWith(end), qPrintable(end));
             },
             BoxWatcher::press(QMessageBox::Ok)));
-        QCOMPARE(messageBox(text, QStringLiteral("Title"), MessageIcon::Information, MessageButtons::Ok), int(IdOk));
-        QCOMPARE(watcher.seen.value(0).text, text);
-        QCOMPARE(viewText, text);
-        QVERIFY2(boxGeometry.height() <= QGuiApplication::primaryScreen()->availableGeometry().height(),
-                 qPrintable(QString::number(boxGeometry.height())));
+        QCOMPARE(messageBox(text, title, MessageIcon::Information, MessageButtons::Ok), int(IdOk));
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(watcher.seen[0].text, shownText);
     }
 
     void dismissAnswers_data()
