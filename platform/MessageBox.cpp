@@ -115,9 +115,15 @@ void fitTextToScreen(QMessageBox& box, const QRect& area)
     view->setFont(label->font());
     if (g_messageBoxStyle)
         applyBoxStyle(*view);
-    // Whole lines: none cut in half at the bottom.
-    const int spacing = view->fontMetrics().lineSpacing();
-    view->setFixedSize(width, qMax(1, height / spacing) * spacing);
+    // Whole lines, none cut in half at the bottom; as few as the text needs when a word
+    // too wide for the label, not the length, brought it here.
+    const int mostLines = qMax(1, height / view->fontMetrics().lineSpacing());
+    LineBreaker lines(view->text(), view->font(), MessageBoxText::lineWidth(width));
+    lines.breakUntil(mostLines + 1);
+    const bool scrolls = !lines.complete() || lines.lineCount() > mostLines;
+    if (!scrolls)
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFixedSize(width, int(scrolls ? mostLines : lines.lineCount()) * view->fontMetrics().lineSpacing());
     // The box's own label keeps the text (the box's text() reads it) but is not shown.
     delete grid->replaceWidget(label, view);
     label->hide();

@@ -127,11 +127,16 @@ MessageBoxText::MessageBoxText(const QString& text, QWidget* parent)
     setObjectName(QStringLiteral("MessageBoxText"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Always there, so the width of the lines never changes under the reader.
+    // There from the start, so the width of the lines never changes under the reader.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Drawn on the box's own background, as the label it stands in for.
     viewport()->setBackgroundRole(QPalette::Window);
     viewport()->setAutoFillBackground(false);
+}
+
+qreal MessageBoxText::lineWidth(int viewportWidth)
+{
+    return qMax(1, viewportWidth - TextMargin);
 }
 
 int MessageBoxText::visibleLines() const
@@ -158,7 +163,7 @@ void MessageBoxText::layOutView()
 void MessageBoxText::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const qreal width = qMax(1, viewport()->width() - TextMargin);
+    const qreal width = lineWidth(viewport()->width());
     if (!m_lines || m_width != width) {
         m_width = width;
         m_lines = std::make_unique<LineBreaker>(m_text, font(), width);

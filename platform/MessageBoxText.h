@@ -45,6 +45,8 @@ public:
     explicit MessageBoxText(const QString& text, QWidget* parent = nullptr);
 
     QString text() const { return m_text; }
+    // The width of the lines in a view `viewportWidth` wide.
+    static qreal lineWidth(int viewportWidth);
     // The lines broken so far (for tests: how much work showing the text took).
     const LineBreaker* lines() const { return m_lines.get(); }
 

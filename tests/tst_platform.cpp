@@ -13,6 +13,7 @@
 #include "platform/TimeFormat.h"
 #include "platform/Timer.h"
 
+#include <QAccessible>
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,6 +197,8 @@ private slots:
         QTest::newRow("100 000, unstyled") << words(100000) << title << false << false;
         QTest::newRow("1 000 000") << words(1000000) << title << true << false;
         QTest::newRow("one word of 20 000") << QString(20000, u'x') << title << true << true;
+        QTest::newRow("short, with a word wider than the box")
+            << QStringLiteral("Join at ") + QString(300, u'w') << title << true << true;
     }
 
     void boxFitsTheScreen()
@@ -237,11 +240,16 @@ private slots:
                     return;
                 }
                 QCOMPARE(view->text(), shownText);
+                QAccessibleInterface* read = QAccessible::queryAccessibleInterface(view);
+                QVERIFY(read);
+                QCOMPARE(read->role(), QAccessible::StaticText);
+                QCOMPARE(read->text(QAccessible::Name), shownText);
                 QCOMPARE(view->verticalScrollBar()->value(), 0);
                 const LineBreaker* lines = view->lines();
-                QVERIFY(lines->lineCount() >= 3);
                 const QString flat = QString(text).remove(u'\r'); // the lines without their breaks
-                const QString start = lines->line(0) + lines->line(1) + lines->line(2);
+                QString start;
+                for (qsizetype i = 0; i < qMin<qsizetype>(3, lines->lineCount()); ++i)
+                    start += lines->line(i);
                 QVERIFY(!lines->line(0).isEmpty());
                 QVERIFY2(flat.startsWith(start), qPrintable(start));
                 // A few screenfuls at most, however long the text.
@@ -256,7 +264,7 @@ private slots:
                 QVERIFY(lines->complete());
                 QCOMPARE(bar->value() + bar->pageStep(), lines->lineCount());
                 QString end;
-                for (qsizetype i = lines->lineCount() - 3; i < lines->lineCount(); ++i)
+                for (qsizetype i = qMax<qsizetype>(0, lines->lineCount() - 3); i < lines->lineCount(); ++i)
                     end += lines->line(i);
                 QVERIFY2(flat.endsWith(end), qPrintable(end));
             },
