@@ -1,15 +1,21 @@
 #pragma once
 // The notification-area icon: a hint, a picture, a pop-up menu and a click event.
+// It lives in whichever notification area the desktop has: a panel hosting icons over
+// D-Bus (StatusNotifierItem) when one is on the session bus, else an XEmbed tray; a
+// panel of either kind that comes up, or back, later is used from then on.
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <optional>
 
+class QDBusServiceWatcher;
 class QMenu;
 class QSystemTrayIcon;
 
 namespace platform {
+
+class StatusNotifierItem;
 
 class TrayIcon : public QObject {
     Q_OBJECT
@@ -39,10 +45,27 @@ signals:
     // A left click on the icon; a double click raises it once as well.
     void click();
 
+private slots:
+    void watcherAppeared();
+
 private:
+    void watchBus();
+    void watcherGone();
+    // Puts the icon where it can be seen now, or nowhere when it is not wanted.
+    void place();
+
     QSystemTrayIcon* m_icon = nullptr;
+    StatusNotifierItem* m_item = nullptr;
+    QDBusServiceWatcher* m_busWatch = nullptr;
+    QIcon m_picture;
+    QMenu* m_menu = nullptr;
     QString m_hint;
     bool m_visible = false;
+    // A watcher is on the bus and has a panel to show items.
+    bool m_watcherUp = false;
+    // Qt made its tray icon one over D-Bus (it does when a watcher was there as the icon
+    // was made, and sticks to it): it can then be shown in no XEmbed tray.
+    bool m_qtOverBus = false;
 };
 
 } // namespace platform

@@ -5,6 +5,7 @@ RUN_PACKAGES="fonts-wine fonts-liberation2 xdg-utils xvfb xauth x11-utils openbo
 # scripts/check-clean-install.sh: a minimal Debian root, and a display to start the installed program on
 CLEAN_INSTALL_PACKAGES="debootstrap dpkg-dev file desktop-file-utils xvfb xauth x11-utils xdotool imagemagick openbox"
 TEST_PACKAGES="bc xdotool trayer picom pulseaudio pulseaudio-utils sox dbus dbus-x11 locales g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev xclip python3-pyatspi"
+TEST_PACKAGES="$TEST_PACKAGES python3-gi gir1.2-glib-2.0"  # a StatusNotifierWatcher of our own (tests/e2e/sni.py) on a private D-Bus
 
 install_missing() {
     local missing=()
