@@ -26,6 +26,16 @@ bool TRegistry::OpenKey(const QString& key, bool create)
     return raising([&] { return m_accessor.OpenKey(wide(key), create); });
 }
 
+void TRegistry::setRootKey(RegistryRoot root)
+{
+    raising([&] { m_accessor.setRootKey(root); });
+}
+
+void TRegistry::CloseKey()
+{
+    raising([&] { m_accessor.CloseKey(); });
+}
+
 QString TRegistry::ReadString(const QString& name)
 {
     return raising([&] { return QString::fromStdU16String(m_accessor.ReadString(wide(name))); });

@@ -24,11 +24,13 @@ public:
     TRegistry() = default;
 
     RegistryRoot RootKey() const { return m_accessor.rootKey(); }
-    void setRootKey(RegistryRoot root) { m_accessor.setRootKey(root); }
+    // Closes the current key, which belongs to the old root.
+    void setRootKey(RegistryRoot root);
 
     // False when the key is missing (and create is not set) or can't be opened.
     bool OpenKey(const QString& key, bool create);
-    void CloseKey() { m_accessor.CloseKey(); }
+    // Raises "Failed to set data for '%s'" when what was written can't be stored.
+    void CloseKey();
 
     // Empty for a missing value or one without data; REG_SZ and REG_EXPAND_SZ up to
     // their first zero character; any other type that holds data is an error.

@@ -1,5 +1,7 @@
 #include "RegistryCore.h"
 
+#include <utility>
+
 namespace platform::registry {
 
 namespace {
@@ -49,7 +51,12 @@ Accessor::Accessor(std::unique_ptr<Backend> backend) : m_backend(std::move(backe
 
 Accessor::~Accessor()
 {
-    CloseKey();
+    try {
+        CloseKey();
+    } catch (const Error&) {
+        // Released on the way out of an error or without a CloseKey of its own: nobody
+        // is left to hear of a failed write.
+    }
 }
 
 void Accessor::setRootKey(Root root)
@@ -68,10 +75,15 @@ bool Accessor::OpenKey(const std::u16string& path, bool create)
     return m_backend->open(m_root, *normalised, create);
 }
 
-void Accessor::CloseKey() noexcept
+void Accessor::CloseKey()
 {
-    if (m_backend->isOpen())
-        m_backend->close();
+    if (!m_backend->isOpen())
+        return;
+    const bool flushed = m_backend->flush();
+    m_backend->close();
+    const auto unflushed = std::exchange(m_unflushed, std::nullopt);
+    if (!flushed && unflushed)
+        fail(kSetFailed, *unflushed);
 }
 
 std::optional<Value> Accessor::readValue(const std::u16string& name)
@@ -92,6 +104,8 @@ void Accessor::writeValue(const std::u16string& name, const Value& value)
 {
     if (!m_backend->isOpen() || !m_backend->set(name, value))
         fail(kSetFailed, name);
+    if (!m_unflushed)
+        m_unflushed = name;
 }
 
 std::u16string Accessor::ReadString(const std::u16string& name)

@@ -49,10 +49,14 @@ public:
     // Opens (or with create, creates and opens) the key; false when that fails. May
     // throw Error when the store itself is unusable in a way the user must hear of.
     virtual bool open(Root root, const std::u16string& path, bool create) = 0;
+    // Drops whatever flush() has not written.
     virtual void close() noexcept = 0;
     virtual bool isOpen() const = 0;
     virtual Query get(const std::u16string& name, Value& out) = 0;
+    // May keep the value back until flush(); get() sees it at once.
     virtual bool set(const std::u16string& name, const Value& value) = 0;
+    // Writes what set() kept back; false when that fails.
+    virtual bool flush() { return true; }
 };
 
 // The platform's own store: the Win32 registry on Windows, the file hive elsewhere.
@@ -70,9 +74,13 @@ public:
     // A new root closes the current key, which belongs to the old one.
     void setRootKey(Root root);
 
-    // The path is below the root; one leading backslash is allowed.
+    // The path is below the root; one leading backslash is allowed. Closes the current
+    // key first.
     bool OpenKey(const std::u16string& path, bool create);
-    void CloseKey() noexcept;
+    // Values written since the key was opened reach the store here at the latest; when
+    // they can't, this raises "Failed to set data for" the first of them. The release
+    // of the accessor closes the key too, without raising.
+    void CloseKey();
     bool hasCurrentKey() const { return m_backend->isOpen(); }
 
     std::u16string ReadString(const std::u16string& name);
@@ -88,6 +96,7 @@ public:
 private:
     std::unique_ptr<Backend> m_backend;
     Root m_root = Root::CurrentUser;
+    std::optional<std::u16string> m_unflushed; // the first value written since the last flush
 };
 
 // Helpers shared by the back ends and the tests.

@@ -4,6 +4,7 @@
 
 #include "RegistryCore.h"
 
+#include <chrono>
 #include <string>
 
 namespace platform::registry {
@@ -15,5 +16,16 @@ std::string hiveFilePath();
 inline constexpr const char* kDamagedSuffix = ".damaged-";
 
 std::unique_ptr<Backend> makeFileBackend(std::string path);
+
+// How often this process has read a hive file whole and written one, for tests to count.
+struct FileActivity {
+    int reads = 0;
+    int writes = 0;
+};
+FileActivity fileActivity();
+
+// How long a save waits for another copy's save to let go of the file before it fails.
+inline constexpr std::chrono::milliseconds kDefaultLockPatience{2000};
+void setLockPatience(std::chrono::milliseconds patience);
 
 } // namespace platform::registry

@@ -336,8 +336,9 @@ private slots:
         ::chmod(folder.constData(), 0500);
         Accessor registry;
         QVERIFY(registry.OpenKey(kProgramKey, true)); // exists: opening writes nothing
-        accessor_cases::expectError([&] { registry.WriteString(u"play_sound", u"n"); },
-                                    "Failed to set data for 'play_sound'");
+        registry.WriteString(u"play_sound", u"n");     // kept back until the key is closed
+        registry.WriteString(u"check_run_notifications_when_minimize_program", u"n");
+        accessor_cases::expectError([&] { registry.CloseKey(); }, "Failed to set data for 'play_sound'");
         ::chmod(folder.constData(), 0700);
         QCOMPARE(readFile(hive()), before);
     }

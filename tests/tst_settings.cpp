@@ -9,10 +9,13 @@
 #include "platform/RegistryFileBackend.h"
 #include "platform/RegistryHive.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,9 +85,43 @@ QStringList storedValues()
     return out;
 }
 
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList savedAs(bool sound, bool check)
+{
+    return {QStringLiteral("play_sound=") + (sound ? u'y' : u'n'),
+            QStringLiteral("check_run_notifications_when_minimize_program=") + (check ? u'y' : u'n')};
+}
+
+// A settings file as the user or the system may leave it while the program runs: what is
+// done to it before a click, the message that click brings (empty: none), how often the
+// click reads and writes the file, what must hold afterwards, and what is undone before
+// the next click, which must then save as usual.
+struct SaveScene {
+    std::function<void(const QString& folder)> before;
+    QString message; // %1: the settings file
+    int reads = 1;
+    int writes = 1;
+    std::function<void(const QString& folder)> after;
+    std::function<void()> undo;
+    std::function<void(const QString& folder)> afterNext; // what the next click must leave
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Stored)
+Q_DECLARE_METATYPE(SaveScene)
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -219,6 +256,137 @@ private slots:
                                               QStringLiteral("check_run_notifications_when_minimize_program=y")}));
         const auto kept = QDir(QFileInfo(hivePath()).path()).entryList({QStringLiteral("registry.reg.damaged-*")});
         QCOMPARE(kept.size(), 1);
+    }
+
+    void saveOnAFileLeftInAnyState_data()
+    {
+        QTest::addColumn<SaveScene>("scene");
+        const auto hive = [](const QString& folder) { return folder + QStringLiteral("/registry.reg"); };
+        QTest::newRow("as left by the last save") << SaveScene{};
+
+        // A copy that hangs while it holds the lock: the wait is bounded, the click reports
+        // the failed write, and the file is left alone.
+        auto holder = std::make_shared<int>(-1);
+        QTest::newRow("lock held by another copy")
+            << SaveScene{[holder](const QString& folder) {
+                             *holder = ::open(QFile::encodeName(folder + QStringLiteral("/registry.reg.lock")).constData(),
+                                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                             QCOMPARE(::flock(*holder, LOCK_EX), 0);
+                         },
+                         QStringLiteral("Failed to set data for 'play_sound'"), 0, 0,
+                         [](const QString&) { QCOMPARE(storedValues(), savedAs(true, true)); },
+                         [holder] { ::close(*holder); }, {}};
+
+        // Damaged since start-up: the user hears of it before anything is set aside; the
+        // next click keeps the damaged file under another name and saves.
+        const QByteArray damaged = "Windows Registry Editor Version 5.00\n\n\"play_sound\"=\"n\"\n";
+        QTest::newRow("damaged while the program runs")
+            << SaveScene{[=](const QString& folder) { writeAll(hive(folder), damaged); },
+                         QStringLiteral("The settings file %1 is damaged at line 3: a value outside of any key."), 1,
+                         0,
+                         [=](const QString& folder) {
+                             QCOMPARE(readAll(hive(folder)), damaged);
+                             QCOMPARE(QDir(folder).entryList({QStringLiteral("*.damaged-*")}).size(), 0);
+                         },
+                         {},
+                         [=](const QString& folder) {
+                             const QStringList kept = QDir(folder).entryList({QStringLiteral("registry.reg.damaged-*")});
+                             QCOMPARE(kept.size(), 1);
+                             QCOMPARE(readAll(folder + u'/' + kept[0]), damaged);
+                         }};
+
+        // Temp files of saves killed before their rename are ours and stale; other
+        // files that look alike are not.
+        const QStringList stale{QStringLiteral("registry.reg.tmp-Ab3xYz"), QStringLiteral("registry.reg.tmp-000000")};
+        const QStringList foreign{QStringLiteral("registry.reg.tmp-notours"), QStringLiteral("other.reg.tmp-Ab3xYz"),
+                                  QStringLiteral("registry.reg.tmp-short")};
+        QTest::newRow("temp files left by a kill")
+            << SaveScene{[=](const QString& folder) {
+                             for (const QString& name : stale + foreign)
+                                 writeAll(folder + u'/' + name, "Windows Registry Editor Version 5.00\r\n");
+                         },
+                         {}, 1, 1,
+                         [=](const QString& folder) {
+                             QStringList left = QDir(folder).entryList({QStringLiteral("*.tmp-*")});
+                             QStringList expected = foreign;
+                             left.sort();
+                             expected.sort();
+                             QCOMPARE(left, expected);
+                         },
+                         {}, {}};
+
+        // A file the user keeps elsewhere and links here, with a mode of their choosing:
+        // the link stays a link, the file behind it is written and keeps its mode.
+        const auto linkKept = [=](const QString& folder) {
+            QVERIFY(QFileInfo(hive(folder)).isSymLink());
+            QCOMPARE(QFileInfo(hive(folder)).canonicalFilePath(),
+                     QFileInfo(folder + QStringLiteral("/../kept/tockly.reg")).canonicalFilePath());
+            struct stat st {};
+            QCOMPARE(::stat(QFile::encodeName(hive(folder)).constData(), &st), 0);
+            QCOMPARE(st.st_mode & 07777, 0640u);
+            QCOMPARE(QDir(folder).entryList({QStringLiteral("*.tmp-*")}), QStringList());
+        };
+        QTest::newRow("a link to a file kept elsewhere, group-readable")
+            << SaveScene{[=](const QString& folder) {
+                             QVERIFY(QDir().mkpath(folder + QStringLiteral("/../kept")));
+                             QVERIFY(QFile::rename(hive(folder), folder + QStringLiteral("/../kept/tockly.reg")));
+                             QVERIFY(QFile::link(QStringLiteral("../kept/tockly.reg"), hive(folder)));
+                             ::chmod(QFile::encodeName(folder + QStringLiteral("/../kept/tockly.reg")).constData(), 0640);
+                         },
+                         {}, 1, 1, linkKept, {}, linkKept};
+        const auto modeKept = [=](const QString& folder) {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(hive(folder)).constData(), &st), 0);
+            QVERIFY(S_ISREG(st.st_mode));
+            QCOMPARE(st.st_mode & 07777, 0604u);
+        };
+        QTest::newRow("a mode chosen by the user")
+            << SaveScene{[=](const QString& folder) { ::chmod(QFile::encodeName(hive(folder)).constData(), 0604); },
+                         {}, 1, 1, modeKept, {}, modeKept};
+    }
+    void saveOnAFileLeftInAnyState()
+    {
+        QFETCH(SaveScene, scene);
+        setLockPatience(std::chrono::milliseconds(100));
+        struct Restore {
+            ~Restore() { setLockPatience(kDefaultLockPatience); }
+        } restore;
+        store(kSound, sz(u"y"));
+        store(kCheck, sz(u"y"));
+        start();
+        QVERIFY(m_startBoxes.isEmpty());
+        const QString folder = QFileInfo(hivePath()).path();
+        if (scene.before)
+            scene.before(folder);
+
+        BoxWatcher watcher;
+        const FileActivity was = fileActivity();
+        clickSound();
+        const FileActivity is = fileActivity();
+        QStringList messages;
+        for (const SeenBox& box : watcher.seen)
+            messages << box.text;
+        QCOMPARE(messages, scene.message.isEmpty() ? QStringList() : QStringList{QString(scene.message).replace(QStringLiteral("%1"), hivePath())});
+        QCOMPARE(is.reads - was.reads, scene.reads);
+        QCOMPARE(is.writes - was.writes, scene.writes);
+        QVERIFY(!sound()); // the box keeps what the user made of it
+        if (scene.message.isEmpty())
+            QCOMPARE(storedValues(), savedAs(false, true));
+        if (scene.after)
+            scene.after(folder);
+        if (scene.undo)
+            scene.undo();
+
+        // The next click saves, one read and one write, without a word.
+        watcher.seen.clear();
+        const FileActivity before = fileActivity();
+        QTest::mouseClick(Form1->Checkbox_check_run_notifications_when_minimize_program, Qt::LeftButton);
+        QCOMPARE(fileActivity().reads - before.reads, 1);
+        QCOMPARE(fileActivity().writes - before.writes, 1);
+        QVERIFY(watcher.seen.isEmpty());
+        QCOMPARE(storedValues(), savedAs(false, false));
+        if (scene.afterNext)
+            scene.afterNext(folder);
     }
 
     void failedSaveIsReportedAndTheBoxKeepsItsState()
