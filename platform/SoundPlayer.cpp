@@ -1,20 +1,29 @@
 #include "SoundPlayer.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QMediaDevices>
 #include <QStringList>
-#include <QTimer>
 #include <QtEndian>
 #include <chrono>
 
 #if TOCKLY_PULSE
+// Only the library's types and declarations: the library itself is loaded with the first
+// sound, so a program that never sounds never loads it.
+#include <atomic>
+#include <dlfcn.h>
+#include <mutex>
 #include <pulse/simple.h>
 #include <thread>
+#else
+#include <QAudioDevice>
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+#include <QTimer>
 #endif
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -43,8 +52,7 @@ constexpr qint64 kPlayOutMs = 700;
 // sink may read them and lets itself go once the stream has played out or failed.
 class Playback : public QObject {
 public:
-    Playback(const QAudioDevice& device, const Wave& wave) {
-        const QAudioFormat& format = wave.format;
+    Playback(const QAudioDevice& device, const QAudioFormat& format, const Wave& wave) {
         const qint64 silenceBytes = format.bytesForDuration(kTrailingSilenceMs * 1000);
         m_data = wave.samples;
         m_data.append(
@@ -103,10 +111,12 @@ bool socketAnswers(const QString& path) {
         return false;
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, name.constData(), name.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocks: a server whose queue of new connections is full is as good as gone.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool answered = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+        || errno == EINPROGRESS;
     ::close(fd);
     return answered;
 }
@@ -140,44 +150,97 @@ bool serverAnswers() {
 #endif
 
 #if TOCKLY_PULSE
+// The few calls of libpulse-simple the chime needs, looked up when the first sound is
+// played (on the sound's own thread); null when the library is not installed.
+struct PulseSimple {
+    decltype(&::pa_simple_new) open = nullptr;
+    decltype(&::pa_simple_write) write = nullptr;
+    decltype(&::pa_simple_drain) drain = nullptr;
+    decltype(&::pa_simple_free) free = nullptr;
+};
+
+const PulseSimple* pulseSimple() {
+    static std::once_flag once;
+    static PulseSimple library;
+    static bool loaded = false;
+    std::call_once(once, [] {
+        // Kept for the life of the process: sounds may still be playing at its end.
+        void* handle = ::dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            return;
+        library.open = reinterpret_cast<decltype(library.open)>(::dlsym(handle, "pa_simple_new"));
+        library.write = reinterpret_cast<decltype(library.write)>(::dlsym(handle, "pa_simple_write"));
+        library.drain = reinterpret_cast<decltype(library.drain)>(::dlsym(handle, "pa_simple_drain"));
+        library.free = reinterpret_cast<decltype(library.free)>(::dlsym(handle, "pa_simple_free"));
+        loaded = library.open && library.write && library.drain && library.free;
+    });
+    return loaded ? &library : nullptr;
+}
+
+// A server that has not taken a sound this long after it was asked for is taken to be
+// hung: the sound is dropped rather than heard late.
+constexpr auto kAnswerWithin = std::chrono::milliseconds(1500);
+
+// A sound still waiting for the server to take it: while one waits, the server is not
+// answering, and further sounds are dropped rather than queued up behind it.
+std::atomic<bool> g_waitingForServer{false};
+
 // Every sound is a connection of its own to the sound server, made when it is asked for:
 // a server that came up, or came back after a restart, since the last sound is simply
-// used. The connection is made here, so a server that refuses it gives false at once;
-// the samples are then handed over and played out on a thread of their own, which lets
-// the connection go when the server has played the last of them.
+// used. Connecting, handing the samples over and playing them out all happen on a
+// thread of the sound's own, so a server that hangs never holds up the GUI thread.
 class PulseOutput : public SoundOutput {
 public:
     bool start(const Wave& wave) override {
-        // Checked first so that a missing server is not started on the user's behalf.
-        if (!serverAnswers())
-            return false;
-        pa_sample_spec layout{}; // an invalid one makes pa_simple_new fail
-        switch (wave.format.sampleFormat()) {
-        case QAudioFormat::UInt8: layout.format = PA_SAMPLE_U8; break;
-        case QAudioFormat::Int16: layout.format = PA_SAMPLE_S16LE; break;
-        case QAudioFormat::Int32: layout.format = PA_SAMPLE_S32LE; break;
+        pa_sample_spec layout{};
+        switch (wave.format.bitsPerSample) {
+        case 8: layout.format = PA_SAMPLE_U8; break;
+        case 16: layout.format = PA_SAMPLE_S16LE; break;
+        case 32: layout.format = PA_SAMPLE_S32LE; break;
         default: return false;
         }
-        layout.rate = uint32_t(wave.format.sampleRate());
-        layout.channels = uint8_t(wave.format.channelCount());
-        // The whole sound fits the server's buffer: once written, the server holds all of it,
-        // and nothing can run dry in the middle of the sound.
+        layout.rate = uint32_t(wave.format.sampleRate);
+        layout.channels = uint8_t(wave.format.channels);
+        if (g_waitingForServer.exchange(true))
+            return false;
+        // Checked first so that a missing server is not started on the user's behalf;
+        // the check itself never waits.
+        if (!serverAnswers()) {
+            g_waitingForServer = false;
+            return false;
+        }
+        const auto asked = std::chrono::steady_clock::now();
+        std::thread([layout, samples = wave.samples, asked] {
+            play(layout, samples, asked);
+        }).detach();
+        return true;
+    }
+
+private:
+    static void play(pa_sample_spec layout, const QByteArray& samples,
+                     std::chrono::steady_clock::time_point asked) {
+        const PulseSimple* pulse = pulseSimple();
+        if (!pulse) {
+            g_waitingForServer = false;
+            return;
+        }
+        // The whole sound fits the server's buffer: once written, the server holds all
+        // of it, and nothing can run dry in the middle of the sound.
         pa_buffer_attr buffer;
         buffer.maxlength = uint32_t(-1);
-        buffer.tlength = uint32_t(wave.samples.size());
+        buffer.tlength = uint32_t(samples.size());
         buffer.prebuf = uint32_t(-1);
         buffer.minreq = uint32_t(-1);
         buffer.fragsize = uint32_t(-1);
-        pa_simple* stream = pa_simple_new(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &layout,
-                                          nullptr, &buffer, nullptr);
+        pa_simple* stream = pulse->open(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &layout,
+                                        nullptr, &buffer, nullptr);
+        const bool late = std::chrono::steady_clock::now() - asked > kAnswerWithin;
+        g_waitingForServer = false;
         if (!stream)
-            return false;
-        std::thread([stream, samples = wave.samples] {
-            if (pa_simple_write(stream, samples.constData(), size_t(samples.size()), nullptr) == 0)
-                pa_simple_drain(stream, nullptr);
-            pa_simple_free(stream);
-        }).detach();
-        return true;
+            return;
+        if (!late && pulse->write(stream, samples.constData(), size_t(samples.size()), nullptr) == 0)
+            pulse->drain(stream, nullptr);
+        pulse->free(stream);
     }
 };
 #else
@@ -201,10 +264,16 @@ public:
     bool start(const Wave& wave) override {
         if (!soundServerAnswers())
             return false;
+        QAudioFormat format;
+        format.setSampleRate(wave.format.sampleRate);
+        format.setChannelCount(wave.format.channels);
+        format.setSampleFormat(wave.format.bitsPerSample == 8    ? QAudioFormat::UInt8
+                               : wave.format.bitsPerSample == 16 ? QAudioFormat::Int16
+                                                                 : QAudioFormat::Int32);
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull() || !device.isFormatSupported(wave.format))
+        if (device.isNull() || !device.isFormatSupported(format))
             return false;
-        auto* playback = new Playback(device, wave);
+        auto* playback = new Playback(device, format, wave);
         if (playback->failed()) {
             delete playback;
             return false;
@@ -240,10 +309,10 @@ SoundOutput& output() {
 
 qint64 Wave::durationMs() const {
     const int frame = format.bytesPerFrame();
-    if (frame <= 0 || format.sampleRate() <= 0)
+    if (frame <= 0 || format.sampleRate <= 0)
         return 0;
     const qint64 frames = samples.size() / frame;
-    return (frames * 1000 + format.sampleRate() - 1) / format.sampleRate();
+    return (frames * 1000 + format.sampleRate - 1) / format.sampleRate;
 }
 
 std::optional<Wave> parseWave(const QByteArray& image) {
@@ -251,7 +320,7 @@ std::optional<Wave> parseWave(const QByteArray& image) {
     const qint64 size = image.size();
     if (size < 12 || qstrncmp(p, "RIFF", 4) != 0 || qstrncmp(p + 8, "WAVE", 4) != 0)
         return std::nullopt;
-    std::optional<QAudioFormat> format;
+    std::optional<WaveFormat> format;
     for (qint64 at = 12; at + 8 <= size;) {
         const char* chunk = p + at;
         const qint64 length = le32(chunk + 4);
@@ -264,16 +333,9 @@ std::optional<Wave> parseWave(const QByteArray& image) {
             const int channels = le16(chunk + 10);
             const int rate = int(le32(chunk + 12));
             const int bits = le16(chunk + 22);
-            QAudioFormat f;
-            f.setChannelCount(channels);
-            f.setSampleRate(rate);
-            f.setSampleFormat(bits == 8    ? QAudioFormat::UInt8
-                              : bits == 16 ? QAudioFormat::Int16
-                              : bits == 32 ? QAudioFormat::Int32
-                                           : QAudioFormat::Unknown);
-            if (channels < 1 || rate < 1 || !f.isValid())
+            if (channels < 1 || rate < 1 || (bits != 8 && bits != 16 && bits != 32))
                 return std::nullopt;
-            format = f;
+            format = WaveFormat{rate, channels, bits};
         } else if (qstrncmp(chunk, "data", 4) == 0) {
             if (!format)
                 return std::nullopt;

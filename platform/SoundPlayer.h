@@ -2,18 +2,26 @@
 // Playback of a WAVE image held in memory, the way the program's one sound needs it: the
 // call returns at once and the sound plays on by itself; a request made while a sound of
 // the program is still sounding is dropped (not queued, not restarted); nothing cuts a
-// sound short. Without a sound server there is simply no sound. GUI thread only.
+// sound short. Without a sound server, or with one that does not answer in time, there
+// is simply no sound. Called on the GUI thread, which never waits for the sound server.
 
-#include <QAudioFormat>
 #include <QByteArray>
 #include <functional>
 #include <optional>
 
 namespace platform {
 
+// Integer PCM as a WAVE image gives it.
+struct WaveFormat {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0; // 8 (unsigned), 16 or 32 (signed)
+    int bytesPerFrame() const { return channels * bitsPerSample / 8; }
+};
+
 // The PCM samples of a WAVE image and their format.
 struct Wave {
-    QAudioFormat format;
+    WaveFormat format;
     QByteArray samples; // shares the image's bytes
     qint64 durationMs() const;
 };
@@ -25,7 +33,8 @@ std::optional<Wave> parseWave(const QByteArray& image);
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
-    // Starts playing and returns at once; false when there is nothing to play it on.
+    // Takes the sound over and returns at once, without waiting for the audio system;
+    // false when it is plain that there is nothing to play it on.
     virtual bool start(const Wave& wave) = 0;
 };
 

@@ -124,9 +124,9 @@ private slots:
         QCOMPARE(m_output.started.size(), played);
         QVERIFY(watcher.seen.isEmpty());
         const platform::Wave& wave = m_output.started[0];
-        QCOMPARE(wave.format.sampleRate(), 24000);
-        QCOMPARE(wave.format.channelCount(), 1);
-        QCOMPARE(wave.format.sampleFormat(), QAudioFormat::Int16);
+        QCOMPARE(wave.format.sampleRate, 24000);
+        QCOMPARE(wave.format.channels, 1);
+        QCOMPARE(wave.format.bitsPerSample, 16);
         QCOMPARE(wave.samples.size(), 39658);
         QCOMPARE(wave.durationMs(), 827);
     }
@@ -235,7 +235,7 @@ private slots:
         if (wave) {
             QCOMPARE(wave->samples.size() / wave->format.bytesPerFrame(), frames);
             QCOMPARE(wave->samples.size() % wave->format.bytesPerFrame(), 0);
-            QCOMPARE(wave->format.sampleRate(), rate);
+            QCOMPARE(wave->format.sampleRate, rate);
         }
         // A refused image is not played and does not hold up the next sound.
         QCOMPARE(platform::SoundPlayer::playWave(image), frames > 0);
