@@ -22,6 +22,6 @@ install_missing() {
 }
 
 build_program() {
-    cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOCKLY_WERROR=ON >/dev/null
     cmake --build "$ROOT/build" -j "$(nproc)"
 }
