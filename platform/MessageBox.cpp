@@ -107,7 +107,7 @@ void fitTextToScreen(QMessageBox& box, const QRect& area)
         return;
     // Narrow enough that the box stays within the width up to which Qt lets the hidden
     // label be (beyond it Qt would lay the whole text out in it).
-    const int width = qMin(500, area.width() / 2 - 100);
+    const int width = qMax(100, qMin(500, area.width() / 2 - 100));
     const int height = area.height() / 2;
     if (labelFits(label->text(), label->font(), width, height))
         return;
@@ -130,10 +130,11 @@ void fitTextToScreen(QMessageBox& box, const QRect& area)
 }
 
 // The width a window manager's title bar needs for the title. Title bars draw it in a
-// bold face, often larger than a window's text, beside up to four buttons (window
-// menu, minimize, maximize, close) about as wide as the bar is tall, with some padding.
-// Estimated generously, with no knowledge of the window manager at hand: the desktop's
-// title font, bold and at least 11 points, and five bar heights for buttons and padding.
+// bold face, often larger than a window's text, beside buttons (window menu, minimize,
+// maximize, close) about as wide as the bar is tall, and many centre it, so the
+// buttons on one side take as much room again on the other. Estimated generously,
+// with no knowledge of the window manager at hand: the desktop's title font, bold and
+// at least 11 points, and room for three buttons on each side of the title.
 int titleBarWidth(const QString& title)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
@@ -144,7 +145,7 @@ int titleBarWidth(const QString& title)
     font.setBold(true);
     const QFontMetrics metrics(font);
     const int barHeight = metrics.height() + 8;
-    return metrics.horizontalAdvance(title) + 5 * barHeight;
+    return metrics.horizontalAdvance(title) + 6 * barHeight;
 }
 
 // A row of its own under the box's content, as wide as the title bar needs: the box
