@@ -110,10 +110,11 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     Checkbox_check_run_notifications_when_minimize_program->setChecked(true);
     Checkbox_check_run_notifications_when_minimize_program->setCursor(Qt::PointingHandCursor);
 
-    DateTimePicker1 = new platform::TimePicker(client);
+    auto* picker = new platform::TimePicker(client);
+    DateTimePicker1 = picker;
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setGeometry(17, 115, 360, 21);
-    DateTimePicker1->setDisplayFormat(platform::TimeFormatter::pickerDisplayFormat());
+    picker->followTimeFormat();
     DateTimePicker1->setCalendarPopup(false);
     // Named after the labels above them, which are not tied to them as buddies.
     DateTimePicker1->setAccessibleName(QStringLiteral("Notification time"));

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "ErrorReport.h"
+#include "TimeFormat.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -103,9 +104,61 @@ Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoi
     return label;
 }
 
+namespace {
+
+// The literal texts of a display format: before the first field, between each two
+// fields and after the last.
+QStringList literalsOf(const QString& format)
+{
+    QStringList literals{QString()};
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            for (++i; i < format.size(); ++i) {
+                if (format[i] != u'\'')
+                    literals.last() += format[i];
+                else if (i + 1 < format.size() && format[i + 1] == u'\'')
+                    literals.last() += format[++i];
+                else
+                    break;
+            }
+        } else if (c.isLetter() && c.unicode() < 128) {
+            while (i + 1 < format.size()
+                   && (format[i + 1] == c || (c.toLower() == u'a' && format[i + 1].toLower() == u'p')))
+                ++i;
+            literals.append(QString());
+        } else {
+            literals.last() += c;
+        }
+    }
+    return literals;
+}
+
+} // namespace
+
 TimePicker::TimePicker(QWidget* parent) : QDateTimeEdit(parent)
 {
     lineEdit()->installEventFilter(this);
+}
+
+void TimePicker::followTimeFormat()
+{
+    const TimeFormatter::PickerFormat format = TimeFormatter::pickerFormat();
+    setLocale(format.locale);
+    setDisplayFormat(format.displayFormat);
+    const QString hint = format.sameAsClock
+        ? QString()
+        : QStringLiteral("Your time format cannot be shown in this field: it reads "
+                         "hours : minutes : seconds on the 24-hour clock.");
+    setToolTip(hint);
+    setAccessibleDescription(hint);
+}
+
+void TimePicker::stepBy(int steps)
+{
+    // Qt steps the value it held before the typing ("3" typed over 18, then Up, gave 19).
+    interpretText();
+    QDateTimeEdit::stepBy(steps);
 }
 
 bool TimePicker::eventFilter(QObject* watched, QEvent* event)
@@ -134,17 +187,21 @@ void TimePicker::keyPressEvent(QKeyEvent* event)
     }
     const QString typed = event->text();
     const bool character = typed.size() == 1 && typed.at(0).isPrint();
-    if (m_movedOn && character && !typed.at(0).isLetterOrNumber()) {
-        m_movedOn = false;
-        const int start = lineEdit()->selectionStart();
-        if (start > 0 && lineEdit()->text().at(start - 1) == typed.at(0)) {
-            event->accept();
-            return;
-        }
+    if (character && !typed.at(0).isDigit() && m_passed.startsWith(typed.at(0))) {
+        m_passed.remove(0, 1);
+        event->accept();
+        return;
     }
-    const Section before = currentSection();
+    m_passed.clear();
+    const int before = currentSectionIndex();
+    const Section beforeSection = currentSection();
     QDateTimeEdit::keyPressEvent(event);
-    m_movedOn = character && typed.at(0).isLetterOrNumber() && currentSection() != before;
+    if (!character || currentSectionIndex() != before + 1)
+        return;
+    const QString between = literalsOf(displayFormat()).value(currentSectionIndex());
+    // Moved on by a character of the text between the fields: the rest of it may follow.
+    const qsizetype at = typed.at(0).isDigit() || beforeSection == AmPmSection ? -1 : between.indexOf(typed.at(0));
+    m_passed = between.mid(at + 1);
 }
 
 } // namespace platform

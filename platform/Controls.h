@@ -81,19 +81,29 @@ public:
 // - a click into a field (hours, minutes, seconds, AM/PM) selects it, so the digits typed
 //   next replace it; Qt's own edit only puts a text cursor there and refuses a digit
 //   inserted into a full field, so a new hour could not be typed at all;
-// - a field filled to its last digit moves on to the next by itself, and the separator
-//   typed right after it is taken as already passed; Qt would move on a second time.
+// - a field filled to its last digit moves on to the next by itself, and the text between
+//   the fields typed right after it ("时", " ", ":") is taken as already passed; Qt would
+//   move on a second time;
+// - a step (arrow keys, wheel, the arrows) starts from what was typed into the field, not
+//   from the value before the typing.
 class TimePicker : public QDateTimeEdit {
     Q_OBJECT
 public:
     explicit TimePicker(QWidget* parent);
+
+    // Shows the time as the clock does (the formatter's format), or, where the picker
+    // cannot write it so, as plain hours : minutes : seconds and says so in its hint.
+    void followTimeFormat();
+
+    void stepBy(int steps) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool m_movedOn = false;
+    // The rest of the text between two fields that the user may still type as passed.
+    QString m_passed;
 };
 
 // A font of the family at a height in pixels (the forms are laid out at 96 dpi).

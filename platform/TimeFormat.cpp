@@ -1,11 +1,13 @@
 #include "TimeFormat.h"
 
+#include <algorithm>
 #include <clocale>
 #include <climits>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <langinfo.h>
+#include <optional>
 
 namespace platform {
 
@@ -78,48 +80,92 @@ void TimeFormatter::reload() { g_loaded = false; }
 
 void TimeFormatter::setPatternForTest(const QByteArray& pattern) { g_testPattern = pattern; }
 
-QString TimeFormatter::pickerDisplayFormat()
+namespace {
+
+// The picker's fields for one strftime pattern, with the pattern's own text quoted as
+// literal text; nothing when a conversion has no field of Qt's that writes it alike.
+std::optional<QString> qtDisplayFormat(const QString& pattern)
 {
-    const QByteArray pattern = expandComposites(currentPattern());
     QString out;
     QString literal;
+    bool anyField = false;
     auto flushLiteral = [&] {
         if (!literal.isEmpty())
             out += u'\'' + literal.replace(u'\'', QLatin1String("''")) + u'\'';
         literal.clear();
     };
     for (qsizetype i = 0; i < pattern.size(); ++i) {
-        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
-            literal += QChar::fromLatin1(pattern[i]);
+        if (pattern[i] != u'%' || i + 1 >= pattern.size()) {
+            literal += pattern[i];
             continue;
         }
-        char c = pattern[++i];
-        while ((c == 'E' || c == 'O' || c == '-' || c == '_' || c == '0') && i + 1 < pattern.size())
-            c = pattern[++i];
-        const char* field = nullptr;
-        switch (c) {
-        case 'H': field = "HH"; break;
-        case 'k': field = "H"; break;
-        case 'I': field = "hh"; break;
-        case 'l': field = "h"; break;
-        case 'M': field = "mm"; break;
-        case 'S': field = "ss"; break;
-        case 'p': field = "AP"; break;
-        case 'P': field = "ap"; break;
-        case '%': literal += u'%'; break;
-        case 'n': literal += u' '; break;
-        case 't': literal += u' '; break;
-        default: break; // a date or zone field: the picker shows the time only
+        bool unpadded = false;
+        QChar c = pattern[++i];
+        for (; i + 1 < pattern.size(); c = pattern[++i]) {
+            if (c == u'-')
+                unpadded = true;
+            else if (c == u'_' || (c.isDigit() && c != u'0'))
+                return std::nullopt; // padded with blanks or to a width of its own
+            else if (c != u'0' && c != u'^' && c != u'#' && c != u'E' && c != u'O')
+                break;
         }
-        if (field) {
+        QString field;
+        switch (c.unicode()) {
+        case 'H': field = unpadded ? QStringLiteral("H") : QStringLiteral("HH"); break;
+        case 'I': field = unpadded ? QStringLiteral("h") : QStringLiteral("hh"); break;
+        case 'k': if (!unpadded) return std::nullopt; field = QStringLiteral("H"); break;
+        case 'l': if (!unpadded) return std::nullopt; field = QStringLiteral("h"); break;
+        case 'M': field = unpadded ? QStringLiteral("m") : QStringLiteral("mm"); break;
+        case 'S': field = unpadded ? QStringLiteral("s") : QStringLiteral("ss"); break;
+        case 'p': field = QStringLiteral("AP"); break;
+        case 'P': field = QStringLiteral("ap"); break;
+        case 'Z': case 'z': break; // a time of day alone has no zone: strftime writes nothing
+        case '%': literal += u'%'; break;
+        case 'n': literal += u'\n'; break;
+        case 't': literal += u'\t'; break;
+        default: return std::nullopt; // a date, or a conversion we do not know
+        }
+        if (!field.isEmpty()) {
             flushLiteral();
-            out += QLatin1String(field);
+            out += field;
+            anyField = true;
         }
     }
     flushLiteral();
-    if (!out.contains(u'H') && !out.contains(u'h'))
-        return QStringLiteral("HH:mm:ss");
+    if (!anyField)
+        return std::nullopt;
     return out;
+}
+
+// The locale the C library formats time with, as Qt names it.
+QLocale timeLocale()
+{
+    QString name = QString::fromLatin1(std::setlocale(LC_TIME, nullptr));
+    name = name.left(name.indexOf(u'.')).left(name.indexOf(u'@'));
+    return QLocale(name);
+}
+
+} // namespace
+
+TimeFormatter::PickerFormat TimeFormatter::pickerFormat()
+{
+    // Decoded as the formatter's output is, so the quoted text is the clock's text.
+    const QString pattern = fromAnsi(expandComposites(currentPattern()));
+    if (const std::optional<QString> display = qtDisplayFormat(pattern)) {
+        // Times that tell every field's padding, both halves of the day and midnight.
+        static const QTime samples[] = {QTime(0, 0, 0),   QTime(1, 2, 3),    QTime(9, 5, 7),
+                                        QTime(11, 59, 59), QTime(12, 0, 0), QTime(13, 4, 5),
+                                        QTime(23, 59, 59)};
+        // The AM/PM texts are the locale's; Qt's may be written otherwise than the C library's.
+        for (const QLocale& locale : {timeLocale(), QLocale::c()}) {
+            const bool same = std::all_of(std::begin(samples), std::end(samples), [&](const QTime& t) {
+                return locale.toString(t, *display) == format(t);
+            });
+            if (same)
+                return {*display, locale, true};
+        }
+    }
+    return {QStringLiteral("HH:mm:ss"), QLocale::c(), false};
 }
 
 QByteArray toAnsi(const QString& text, int maxBytes)

@@ -2,6 +2,7 @@
 // The time formatter and the 8-bit text the scheduler compares.
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 #include <QTime>
 
@@ -21,8 +22,16 @@ public:
     // Forces a strftime pattern (tests); a null QByteArray returns to the locale's.
     static void setPatternForTest(const QByteArray& pattern);
 
-    // A QDateTimeEdit display format that shows the same fields as pattern().
-    static QString pickerDisplayFormat();
+    // How the time picker shows the time: a QDateTimeEdit display format and the locale
+    // whose AM/PM texts it draws, chosen so that the picker reads exactly as format().
+    struct PickerFormat {
+        QString displayFormat;
+        QLocale locale;
+        // False where the picker cannot write the time as format() does (hours padded
+        // with a blank, other digits, a date): it then shows plain "HH:mm:ss".
+        bool sameAsClock = true;
+    };
+    static PickerFormat pickerFormat();
 };
 
 // The text in the system's 8-bit character set (the locale's), at most maxBytes long.

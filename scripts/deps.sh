@@ -25,3 +25,17 @@ build_program() {
     cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOCKLY_WERROR=ON >/dev/null
     cmake --build "$ROOT/build" -j "$(nproc)"
 }
+
+# The locales the time-format tests run the program in (non-ASCII formats, AM/PM).
+TEST_LOCALES="en_US.UTF-8 de_DE.UTF-8 zh_CN.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8"
+generate_missing_locales() {
+    local have loc sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    have="$(locale -a 2>/dev/null | tr 'A-Z' 'a-z')"
+    for loc in "$@"; do
+        # locale -a writes zh_CN.UTF-8 as zh_CN.utf8
+        grep -qx "$(echo "${loc%%.*}.${loc#*.}" | tr 'A-Z' 'a-z' | sed 's/utf-8$/utf8/')" <<<"$have" && continue
+        echo "Generating locale $loc"
+        $sudo localedef -i "${loc%%.*}" -f "${loc#*.}" "$loc"
+    done
+}

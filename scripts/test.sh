@@ -5,6 +5,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$ROOT/scripts/deps.sh"
 
 install_missing $BUILD_PACKAGES $RUN_PACKAGES $TEST_PACKAGES
+generate_missing_locales $TEST_LOCALES
 build_program
 cd "$ROOT/build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)"

@@ -1,6 +1,7 @@
-// The platform layer: error report, message box, 8-bit time text and the picker format.
+// The platform layer: error report, message box, 8-bit time text and the time picker.
 
 #include "support/BoxWatcher.h"
+#include "support/Keys.h"
 #include "support/TestMain.h"
 
 #include "platform/Application.h"
@@ -423,31 +424,44 @@ private slots:
             QVERIFY(text.startsWith(fromAnsi(ansi)));
     }
 
-    // The picker shows the time exactly as the formatter writes it.
+    // The picker shows the time exactly as the formatter writes it, or, where it cannot,
+    // plain 24-hour time and a hint that says so.
     void pickerShowsTheFormattersText_data()
     {
         QTest::addColumn<QByteArray>("pattern");
-        QTest::newRow("%r") << QByteArray("%r");
-        QTest::newRow("%T") << QByteArray("%T");
-        QTest::newRow("%H:%M") << QByteArray("%H:%M");
-        QTest::newRow("%I:%M:%S %p") << QByteArray("%I:%M:%S %p");
+        QTest::addColumn<bool>("sameAsClock");
+        QTest::newRow("%r") << QByteArray("%r") << true;
+        QTest::newRow("%T") << QByteArray("%T") << true;
+        QTest::newRow("%H:%M") << QByteArray("%H:%M") << true;
+        QTest::newRow("%I:%M:%S %p") << QByteArray("%I:%M:%S %p") << true;
+        QTest::newRow("unpadded, lower-case am/pm") << QByteArray("%-I.%M.%S %P") << true;
+        QTest::newRow("zone: none for a time of day") << QByteArray("%Z %I:%M:%S %p") << true;
+        QTest::newRow("letters and quotes") << QByteArray("%H h %M 'min' %S") << true;
+        QTest::newRow("non-ASCII text") << QByteArray("%H:%M:%S Uhr \xc3\xbc" "ber Zeit") << true;
+        QTest::newRow("CJK text") << QByteArray("%H\xe6\x97\xb6%M\xe5\x88\x86%S\xe7\xa7\x92") << true;
+        QTest::newRow("hours padded with a blank") << QByteArray("%k:%M:%S") << false;
+        QTest::newRow("a date") << QByteArray("%d %H:%M:%S") << false;
+        QTest::newRow("no field at all") << QByteArray("::") << false;
     }
 
     void pickerShowsTheFormattersText()
     {
         QFETCH(QByteArray, pattern);
-        LocaleScope scope("C");
+        QFETCH(bool, sameAsClock);
+        LocaleScope scope("C.UTF-8");
         TimeFormatter::setPatternForTest(pattern);
-        QDateTimeEdit picker;
-        picker.setDisplayFormat(TimeFormatter::pickerDisplayFormat());
+        TimePicker picker(nullptr);
+        picker.followTimeFormat();
         QVERIFY(!(picker.displayedSections() & QDateTimeEdit::DateSections_Mask));
-        for (const QTime& time : {QTime(9, 5, 7), QTime(14, 30, 0), QTime(0, 0, 59)}) {
+        QCOMPARE(TimeFormatter::pickerFormat().sameAsClock, sameAsClock);
+        QCOMPARE(picker.toolTip().isEmpty(), sameAsClock);
+        for (const QTime& time : {QTime(9, 5, 7), QTime(14, 30, 0), QTime(0, 0, 59), QTime(12, 1, 2)}) {
             picker.setTime(time);
-            QCOMPARE(picker.text(), TimeFormatter::format(time));
+            QCOMPARE(picker.text(), sameAsClock ? TimeFormatter::format(time) : time.toString(u"HH:mm:ss"));
         }
     }
 
-    // A click into a field of the picker, then digits typed as a user would type them.
+    // A click into a field of the picker, then keys typed as a user would type them.
     void typingIntoAClickedField_data()
     {
         QTest::addColumn<QByteArray>("pattern");
@@ -462,6 +476,20 @@ private slots:
         QTest::newRow("12 h, new hour") << QByteArray("%I:%M:%S %p") << 0 << "11" << QTime(11, 59, 53);
         QTest::newRow("12 h, whole time") << QByteArray("%I:%M:%S %p") << 0 << "08:00:02 PM" << QTime(20, 0, 2);
         QTest::newRow("12 h, AM to PM") << QByteArray("%I:%M:%S %p") << 9 << "PM" << QTime(19, 59, 53);
+        const QByteArray zh("%H\xe6\x97\xb6%M\xe5\x88\x86%S\xe7\xa7\x92");
+        QTest::newRow("letters between fields") << zh << 0 << QStringLiteral("08\u65f600\u520602\u79d2") << QTime(8, 0, 2);
+        QTest::newRow("one-digit hour, letter after it") << zh << 0 << QStringLiteral("9\u65f605\u5206") << QTime(9, 5, 53);
+        QTest::newRow("a blank in the text between fields")
+            << QByteArray("%H\xec\x8b\x9c %M\xeb\xb6\x84 %S\xec\xb4\x88") << 0
+            << QStringLiteral("08\uc2dc 00\ubd84 02\ucd08") << QTime(8, 0, 2);
+        QTest::newRow("words after the time") << QByteArray("%H:%M:%S Uhr \xc3\xbc" "ber Zeit") << 0
+                                              << QStringLiteral("08:00:02 Uhr \u00fcber Zeit") << QTime(8, 0, 2);
+        // A step starts from the digit just typed, not from the value before it.
+        QTest::newRow("hour, digit then Up") << QByteArray("%T") << 0 << "1\u2191" << QTime(2, 59, 53);
+        QTest::newRow("minutes, digit then Down") << QByteArray("%T") << 4 << "3\u2193" << QTime(7, 2, 53);
+        QTest::newRow("seconds, digit then Up") << QByteArray("%T") << 6 << "0\u2191" << QTime(7, 59, 1);
+        QTest::newRow("12 h, digit then Up") << QByteArray("%I:%M:%S %p") << 0 << "1\u2191" << QTime(2, 59, 53);
+        QTest::newRow("digit then Page Up") << QByteArray("%T") << 0 << "1\u21de" << QTime(11, 59, 53);
     }
 
     void typingIntoAClickedField()
@@ -470,34 +498,20 @@ private slots:
         QFETCH(int, clickedCharacter);
         QFETCH(QString, typed);
         QFETCH(QTime, expected);
-        LocaleScope scope("C");
+        LocaleScope scope("C.UTF-8");
         TimeFormatter::setPatternForTest(pattern);
         QWidget window;
         platform::TimePicker picker(&window);
         picker.setGeometry(17, 115, 360, 21);
-        picker.setDisplayFormat(TimeFormatter::pickerDisplayFormat());
+        picker.followTimeFormat();
+        QVERIFY(TimeFormatter::pickerFormat().sameAsClock);
         picker.setTime(QTime(7, 59, 53));
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
-        QLineEdit* edit = picker.findChild<QLineEdit*>();
-        QVERIFY(edit);
-        edit->setCursorPosition(clickedCharacter);
-        const QRect cursor = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
-        const QPoint inside(cursor.center().x() + 2, edit->height() / 2);
-        edit->setCursorPosition(edit->text().size());
-        QTest::mouseClick(edit, Qt::LeftButton, {}, inside);
-        // As from a keyboard: Shift goes down on its own before a separator such as ':'.
-        for (const QChar c : typed) {
-            if (c.isLetterOrNumber()) {
-                QTest::keyClick(&picker, c.toLatin1());
-                continue;
-            }
-            QTest::keyPress(&picker, Qt::Key_Shift);
-            QTest::keyClick(&picker, c.toLatin1(), Qt::ShiftModifier);
-            QTest::keyRelease(&picker, Qt::Key_Shift);
-        }
+        clickIntoPicker(&picker, clickedCharacter);
+        typeKeys(&picker, typed);
         QCOMPARE(picker.time(), expected);
     }
 };
