@@ -26,6 +26,9 @@ build_program() {
     cmake --build "$ROOT/build" -j "$(nproc)"
 }
 
+# Chinese text on screen in the locale tests; FreeType's own drawing of small Tahoma, the
+# reference for the program's.
+TEST_PACKAGES="$TEST_PACKAGES fonts-wqy-microhei libfreetype-dev"
 # The locales the time-format tests run the program in (non-ASCII formats, AM/PM).
 TEST_LOCALES="en_US.UTF-8 de_DE.UTF-8 zh_CN.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8"
 generate_missing_locales() {
