@@ -10,8 +10,7 @@
 
 void TForm1::make_visible()
 {
-    Form1->setWindowState(Form1->windowState() & ~Qt::WindowMinimized);
-    Form1->show();
+    Form1->makeVisible();
 }
 
 void TForm1::Button2Click(QObject*)
@@ -35,8 +34,9 @@ void TForm1::Button2Click(QObject*)
         Form1->hide();
     } else {
         // With no notification area a hidden window could not be brought back, so it
-        // waits minimized on the task bar; every way back restores it.
-        Form1->showMinimized();
+        // waits minimized on the task bar (the desktop's window list); every way back
+        // restores it.
+        Form1->minimize();
     }
     TrayIcon1->setVisible(true);
 }

@@ -23,7 +23,7 @@ TForm3::TForm3(QWidget* parent) : Form(parent)
     setObjectName(QStringLiteral("Form3"));
     setBorderStyle(BorderStyle::None);
     setWindowFlag(Qt::WindowStaysOnTopHint);
-    setWindowOpacity(kAlphaBlendValue / 255.0);
+    setAlphaBlendValue(kAlphaBlendValue);
     setCaption(QStringLiteral("Tockly"));
     setClientSize(347, 240);
     setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
@@ -54,8 +54,7 @@ void TForm3::FormCreate(QObject*)
         resize(screen->geometry().size());
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
-    setPalette(black);
-    setAutoFillBackground(true);
+    setPalette(black); // painted by the client area, inside the alpha blend
     Shape_form_bg->setBrushColor(Qt::black);
     Shape_form_bg->resize(width() + 10, height() + 10);
 }

@@ -6,6 +6,8 @@
 #include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QGraphicsEffect>
+#include <QPainter>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -26,6 +28,39 @@ public:
     {
         return widget() == Form::mainForm() ? QAccessible::Window : QAccessible::Dialog;
     }
+};
+
+// Multiplies the alpha of everything drawn by the widget by value / 255, exactly: the
+// painter's own opacity is rounded to 1/256 steps.
+class AlphaBlendEffect : public QGraphicsEffect {
+public:
+    AlphaBlendEffect(int value, QObject* parent) : QGraphicsEffect(parent), m_value(value) {}
+    void setValue(int value)
+    {
+        m_value = value;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        QPixmap pixmap = sourcePixmap(Qt::DeviceCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (pixmap.isNull())
+            return;
+        {
+            QPainter blend(&pixmap);
+            blend.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            blend.fillRect(pixmap.rect(), QColor(0, 0, 0, m_value));
+        }
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    int m_value;
 };
 
 QAccessibleInterface* formAccessible(const QString&, QObject* object)
@@ -107,6 +142,45 @@ void Form::setCaption(const QString& caption)
     if (!m_frame || this != g_mainForm)
         setWindowTitle(caption);
     emit captionChanged(caption);
+}
+
+void Form::setAlphaBlendValue(int value)
+{
+    m_alphaBlendValue = qBound(0, value, 255);
+    const bool blended = m_alphaBlendValue < 255;
+    setAttribute(Qt::WA_TranslucentBackground, blended);
+    m_client->setAutoFillBackground(blended);
+    if (!blended) {
+        m_client->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (auto* effect = dynamic_cast<AlphaBlendEffect*>(m_client->graphicsEffect()))
+        effect->setValue(m_alphaBlendValue);
+    else
+        m_client->setGraphicsEffect(new AlphaBlendEffect(m_alphaBlendValue, m_client));
+}
+
+namespace {
+// Wayland has no request to take a window out of its minimized state.
+bool canRestoreMinimized() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
+} // namespace
+
+void Form::minimize()
+{
+    m_minimized = true;
+    showMinimized();
+}
+
+void Form::makeVisible()
+{
+    // The window system does not tell whether the user has restored the window
+    // meanwhile: a window minimized by the program is mapped anew, which always
+    // comes up restored.
+    if (m_minimized && !canRestoreMinimized())
+        hide();
+    m_minimized = false;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
 }
 
 void Form::setModalResult(int result)

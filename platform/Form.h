@@ -31,6 +31,20 @@ public:
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
 
+    // Alpha blending of the whole form, 255 being opaque. Done per pixel (the window
+    // gets an alpha channel) rather than with window opacity, which Wayland compositors
+    // ignore; a compositor then shows what lies beneath through it, and without one the
+    // form looks opaque. The form's background is painted by the client area, inside
+    // the blend. Set it before the form is first shown.
+    void setAlphaBlendValue(int value);
+    int alphaBlendValue() const { return m_alphaBlendValue; }
+
+    // Minimizes the form. makeVisible() brings it back also where the window system
+    // cannot be asked to restore a minimized window (Wayland): there the form is
+    // withdrawn and shown anew.
+    void minimize();
+    void makeVisible();
+
     // Shows the form modally: disables the program's other visible windows, shows and
     // activates the form, raises activated() once before the modal loop starts, then
     // resets the modal result and loops until it is set. Hides the form, re-enables
@@ -81,6 +95,8 @@ private:
     QString m_caption;
     BorderStyle m_borderStyle = BorderStyle::Dialog;
     Position m_position = Position::Designed;
+    int m_alphaBlendValue = 255;
+    bool m_minimized = false;
     bool m_positioned = false;
     bool m_modal = false;
     int m_modalResult = mrNone;

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTextDocument>
@@ -93,8 +94,11 @@ void TrayIcon::place()
         m_item->setRegistered(m_visible && overBus);
 #endif
     // Qt keeps a shown icon even with no notification area: it embeds the icon when a
-    // tray host appears and again when the host is restarted.
-    m_icon->setVisible(m_visible && !overBus && !m_qtOverBus);
+    // tray host appears and again when the host is restarted. That watch is made for X11
+    // alone; elsewhere, with no notification area, showing Qt's icon only earns a warning.
+    const bool qtWatches = QGuiApplication::platformName() == QLatin1String("xcb");
+    m_icon->setVisible(m_visible && !overBus && !m_qtOverBus &&
+                       (qtWatches || QSystemTrayIcon::isSystemTrayAvailable()));
 }
 
 bool TrayIcon::available()

@@ -6,6 +6,9 @@ RUN_PACKAGES="fonts-wine fonts-liberation2 xdg-utils xvfb xauth x11-utils openbo
 CLEAN_INSTALL_PACKAGES="debootstrap dpkg-dev file desktop-file-utils xvfb xauth x11-utils xdotool imagemagick openbox"
 TEST_PACKAGES="bc xdotool trayer picom pulseaudio pulseaudio-utils sox dbus dbus-x11 locales g++-mingw-w64-x86-64-posix wine64 binutils-mingw-w64-x86-64 desktop-file-utils appstream dpkg-dev xclip python3-pyatspi"
 TEST_PACKAGES="$TEST_PACKAGES python3-gi gir1.2-glib-2.0"  # a StatusNotifierWatcher of our own (tests/e2e/sni.py) on a private D-Bus
+# Wayland sessions: Qt's platform plugin, and weston to test under
+RUN_PACKAGES="$RUN_PACKAGES qt6-wayland"
+TEST_PACKAGES="$TEST_PACKAGES weston"
 
 install_missing() {
     local missing=()

@@ -63,11 +63,26 @@ private slots:
         QCOMPARE(Form3->size(), screen);
         QCOMPARE(Form3->Shape_form_bg->size(), screen + QSize(10, 10));
         QCOMPARE(Form3->Shape_form_bg->brushColor(), QColor(Qt::black));
-        QCOMPARE(Form3->windowOpacity(), 170 / 255.0);
+        QCOMPARE(Form3->alphaBlendValue(), 170);
         QVERIFY(Form3->windowFlags().testFlag(Qt::FramelessWindowHint));
         QVERIFY(Form3->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!Form3->Button1->isVisible());
         QVERIFY(!Form3->isVisible());
+    }
+
+    // Two thirds opaque black in every pixel, not through window opacity, which Wayland
+    // compositors ignore (and which a compositor would apply on top of the pixels' own).
+    void overlayIsTranslucentPerPixel()
+    {
+        QVERIFY(Form3->testAttribute(Qt::WA_TranslucentBackground));
+        QCOMPARE(Form3->windowOpacity(), 1.0);
+        const QImage image = Form3->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), Form3->size());
+        for (const QPoint p : {QPoint(0, 0), image.rect().center(), image.rect().bottomRight()}) {
+            const QRgb pixel = image.pixel(p);
+            QCOMPARE(qAlpha(pixel), 170);
+            QCOMPARE(qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel)), qRgb(0, 0, 0));
+        }
     }
 
     void messageShowsTheText_data()

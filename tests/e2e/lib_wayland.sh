@@ -1,0 +1,146 @@
+# A Wayland desktop for the end-to-end tests, sourced after lib.sh: weston with its X11
+# back end, nested as one window at 0,0 of a private Xvfb screen, so that xdotool's
+# pointer and keys reach it and a screenshot of the X root is a screenshot of weston's
+# output. Its background is one flat colour and it has no panel, so every pixel that is
+# not the background belongs to a window of the program.
+#
+#   wl_desktop                  # Xvfb and weston; sets WAYLAND_DISPLAY
+#   wl_start                    # the program under QT_QPA_PLATFORM=wayland; PROGRAM_PID
+#   wl_shot NAME                # the screen into $E2E_TMP/NAME.png
+#   wl_windows NAME             # "X Y W H" around every window on that screenshot
+#   wl_about_client NAME        # "X Y W H" of About's client area on it
+
+WL_BACKGROUND="192 128 64" # weston.ini's background-color below
+WL_SIZE="1280 800"
+
+wl_desktop() {
+    start_xvfb "$E2E_TMP/xvfb.log" || { cat "$E2E_TMP/xvfb.log"; e2e_fail "Xvfb did not start"; }
+    E2E_PIDS+=("$XVFB_PID")
+    E2E_DISPLAY_NUM=$XVFB_DISPLAY_NUM
+    # No on-screen keyboard popping up over the program when a text field takes the focus.
+    cat >"$E2E_TMP/weston.ini" <<'EOF'
+[core]
+idle-time=0
+[shell]
+background-color=0xffc08040
+panel-position=none
+locking=false
+animation=none
+startup-animation=none
+close-animation=none
+focus-animation=none
+[input-method]
+path=
+EOF
+    read -r w h <<<"$WL_SIZE"
+    weston --backend=x11-backend.so --width="$w" --height="$h" --socket=tockly-e2e \
+        --config="$E2E_TMP/weston.ini" --idle-time=0 >"$E2E_TMP/weston.log" 2>&1 &
+    E2E_PIDS+=($!)
+    export WAYLAND_DISPLAY=tockly-e2e
+    e2e_until 150 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
+        { cat "$E2E_TMP/weston.log"; e2e_fail "weston did not start"; }
+    # The desktop is up once its background is drawn (weston's first frame waits for
+    # some input).
+    e2e_until 150 wl_background_drawn || { cat "$E2E_TMP/weston.log"; e2e_fail "weston drew no background"; }
+}
+wl_background_drawn() { wl_pointer_aside && wl_is_background 640 400; }
+
+# weston draws the pointer itself: it is kept in the corner, out of the measurements.
+# A motion also has weston draw a frame it may be holding back.
+wl_pointer_aside() { xdotool mousemove 1278 798 mousemove 1279 799; }
+
+wl_start() {
+    QT_QPA_PLATFORM=wayland "$PROGRAM" "$@" >"$E2E_TMP/program.log" 2>&1 &
+    PROGRAM_PID=$!
+    E2E_PIDS+=($PROGRAM_PID)
+}
+
+wl_shot() {
+    wl_pointer_aside
+    /usr/bin/import -window root "$E2E_TMP/$1.png" 2>/dev/null
+}
+wl_keep() { cp "$E2E_TMP/$1.png" "$ARTIFACTS/${2:-$1}.png"; }
+
+wl_is_background() {
+    local p
+    p=$(/usr/bin/import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null | sed -n '2p' |
+        sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d", $1, $2, $3}')
+    [ "$p" = "$WL_BACKGROUND" ]
+}
+
+# One pixel of a screenshot as "R G B".
+wl_pixel() {
+    /usr/bin/convert "$E2E_TMP/$1.png" -crop "1x1+$2+$3" -depth 8 txt:- 2>/dev/null | sed -n '2p' |
+        sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d\n", $1, $2, $3}'
+}
+
+# Analyses a screenshot; $1 the query (windows or white), $2 the screenshot's name.
+# Prints "X Y W H", nothing when there is no such region. The pointer's corner is left out.
+wl_analyse() {
+    /usr/bin/convert "$E2E_TMP/$2.png" -depth 8 rgb:- | python3 -c '
+import sys
+query, width, height = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+bg = bytes(int(v) for v in sys.argv[4].split())
+raw = sys.stdin.buffer.read()
+row_len = width * 3
+def row(y):
+    return raw[y * row_len:(y + 1) * row_len]
+def pixels(y):
+    r = row(y)
+    return [r[3 * x:3 * x + 3] for x in range(width)]
+def in_corner(x, y):
+    return x >= width - 40 and y >= height - 40
+if query == "windows":
+    box = None
+    empty = bg * width
+    for y in range(height):
+        r = row(y)
+        if r == empty:
+            continue
+        px = pixels(y)
+        xs = [x for x in range(width) if px[x] != bg and not in_corner(x, y)]
+        if not xs:
+            continue
+        x0, x1 = xs[0], xs[-1]
+        box = [x0, y, x1, y] if box is None else [min(box[0], x0), box[1], max(box[2], x1), y]
+    if box:
+        print(box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1)
+elif query == "about":
+    # About's client area is white with a dark grey line (51, 51, 51) down its left
+    # edge and along its top: the longest such vertical line gives its corner.
+    grey = b"\x33\x33\x33"
+    runs = [0] * width
+    best = (0, 0, 0)  # length, x, bottom y
+    rows = []
+    for y in range(height):
+        px = pixels(y)
+        rows.append(px)
+        for x in range(width):
+            runs[x] = runs[x] + 1 if px[x] == grey else 0
+            if runs[x] > best[0]:
+                best = (runs[x], x, y)
+    length, x0, y1 = best
+    if length >= 100:
+        y0 = y1 - length + 1
+        top = rows[y0]
+        x1 = x0
+        while x1 + 1 < width and top[x1 + 1] == grey:
+            x1 += 1
+        print(x0, y0, x1 - x0 + 1, length)
+' "$1" $WL_SIZE "$WL_BACKGROUND"
+}
+wl_windows() { wl_analyse windows "$1"; }
+wl_about_client() { wl_analyse about "$1"; }
+
+# Takes screenshot $1 and is true when its windows have the bounding box size $2 x $3,
+# within two pixels (the program draws its frame; nothing is added to it).
+wl_windows_sized() {
+    local box w h
+    wl_shot "$1"
+    box=$(wl_windows "$1")
+    [ -n "$box" ] || return 1
+    read -r _ _ w h <<<"$box"
+    [ $((w - $2)) -le 2 ] && [ $(($2 - w)) -le 2 ] && [ $((h - $3)) -le 2 ] && [ $(($3 - h)) -le 2 ]
+}
+# Takes screenshot $1 and is true when it shows nothing but the background.
+wl_nothing_shown() { wl_shot "$1"; [ -z "$(wl_windows "$1")" ]; }
