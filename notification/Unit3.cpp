@@ -27,7 +27,10 @@ TForm3::TForm3(QWidget* parent) : Form(parent)
     setCaption(QStringLiteral("Tockly"));
     setClientSize(347, 240);
     setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
-    setWindowState(Qt::WindowFullScreen);
+    // Over the panels too where the window manager allows it. A Wayland compositor may
+    // put an opaque backdrop behind a full-screen window (weston does), which would hide
+    // the desktop the overlay is to darken: maximized there.
+    setWindowState(onWayland() ? Qt::WindowMaximized : Qt::WindowFullScreen);
 
     Shape_form_bg = new platform::Shape(clientArea());
     Shape_form_bg->setObjectName(QStringLiteral("Shape_form_bg"));

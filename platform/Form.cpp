@@ -160,10 +160,7 @@ void Form::setAlphaBlendValue(int value)
         m_client->setGraphicsEffect(new AlphaBlendEffect(m_alphaBlendValue, m_client));
 }
 
-namespace {
-// Wayland has no request to take a window out of its minimized state.
-bool canRestoreMinimized() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
-} // namespace
+bool Form::onWayland() { return QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 void Form::minimize()
 {
@@ -176,7 +173,7 @@ void Form::makeVisible()
     // The window system does not tell whether the user has restored the window
     // meanwhile: a window minimized by the program is mapped anew, which always
     // comes up restored.
-    if (m_minimized && !canRestoreMinimized())
+    if (m_minimized && onWayland())
         hide();
     m_minimized = false;
     setWindowState(windowState() & ~Qt::WindowMinimized);

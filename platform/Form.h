@@ -45,6 +45,10 @@ public:
     void minimize();
     void makeVisible();
 
+    // Whether the windows are Wayland surfaces: the program can then neither place its
+    // windows nor take one out of the minimized state.
+    static bool onWayland();
+
     // Shows the form modally: disables the program's other visible windows, shows and
     // activates the form, raises activated() once before the modal loop starts, then
     // resets the modal result and loops until it is set. Hides the form, re-enables

@@ -74,8 +74,8 @@ wl_pixel() {
         sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d\n", $1, $2, $3}'
 }
 
-# Analyses a screenshot; $1 the query (windows or white), $2 the screenshot's name.
-# Prints "X Y W H", nothing when there is no such region. The pointer's corner is left out.
+# Analyses a screenshot; $1 the query (about), $2 the screenshot's name. Prints
+# "X Y W H", nothing when there is no such region.
 wl_analyse() {
     /usr/bin/convert "$E2E_TMP/$2.png" -depth 8 rgb:- | python3 -c '
 import sys
@@ -88,25 +88,8 @@ def row(y):
 def pixels(y):
     r = row(y)
     return [r[3 * x:3 * x + 3] for x in range(width)]
-def in_corner(x, y):
-    return x >= width - 40 and y >= height - 40
-if query == "windows":
-    box = None
-    empty = bg * width
-    for y in range(height):
-        r = row(y)
-        if r == empty:
-            continue
-        px = pixels(y)
-        xs = [x for x in range(width) if px[x] != bg and not in_corner(x, y)]
-        if not xs:
-            continue
-        x0, x1 = xs[0], xs[-1]
-        box = [x0, y, x1, y] if box is None else [min(box[0], x0), box[1], max(box[2], x1), y]
-    if box:
-        print(box[0], box[1], box[2] - box[0] + 1, box[3] - box[1] + 1)
-elif query == "about":
-    # About's client area is white with a dark grey line (51, 51, 51) down its left
+if query == "about":
+    # The About window has a white client area with a dark grey line (51, 51, 51) down its left
     # edge and along its top: the longest such vertical line gives its corner.
     grey = b"\x33\x33\x33"
     runs = [0] * width
@@ -129,7 +112,15 @@ elif query == "about":
         print(x0, y0, x1 - x0 + 1, length)
 ' "$1" $WL_SIZE "$WL_BACKGROUND"
 }
-wl_windows() { wl_analyse windows "$1"; }
+wl_windows() {
+    local bg box
+    bg="rgb($(tr ' ' , <<<"$WL_BACKGROUND"))"
+    box=$(/usr/bin/convert "$E2E_TMP/$1.png" -fill "$bg" -draw "rectangle 1240,760 1279,799" \
+        -bordercolor "$bg" -border 1 -fuzz 0 -trim -format '%w %h %X %Y' info: 2>/dev/null)
+    read -r w h x y <<<"$box"
+    # Nothing but the background trims down to one pixel.
+    [ "$w" -gt 1 ] && echo "$((x - 1)) $((y - 1)) $w $h"
+}
 wl_about_client() { wl_analyse about "$1"; }
 
 # Takes screenshot $1 and is true when its windows have the bounding box size $2 x $3,
