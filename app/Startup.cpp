@@ -7,9 +7,7 @@
 #include "platform/Resources.h"
 #include "theme/Theme.h"
 
-#include <QBuffer>
 #include <QIcon>
-#include <QImageReader>
 
 namespace app {
 
@@ -18,17 +16,17 @@ namespace {
 QIcon programIcon()
 {
     QIcon icon;
-    const auto ico = platform::findResource(QStringLiteral("ICON"), QStringLiteral("MAINICON"));
-    if (!ico)
-        return icon;
-    QByteArray bytes = *ico;
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "ICO");
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull())
+    QList<QSize> sizes;
+    for (const QImage& image : platform::findImages(QStringLiteral("ICON"), QStringLiteral("MAINICON"), "ICO")) {
+        icon.addPixmap(QPixmap::fromImage(image));
+        sizes.append(image.size());
+    }
+    // The twice-as-large drawings add the sizes the icon lacks (256 and 96 px).
+    for (const QImage& image :
+         platform::findImages(QStringLiteral("ICON"), QStringLiteral("MAINICON@2x"), "ICO")) {
+        if (!sizes.contains(image.size()))
             icon.addPixmap(QPixmap::fromImage(image));
-    } while (reader.jumpToNextImage());
+    }
     return icon;
 }
 

@@ -140,10 +140,15 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setHint(QStringLiteral("Tockly"));
-    if (auto ico = platform::findResource(QStringLiteral("ICON"), QStringLiteral("TRAYICON"))) {
-        QPixmap pixmap;
-        pixmap.loadFromData(*ico, "ICO");
-        TrayIcon1->setIcon(QIcon(pixmap));
+    {
+        // The 16 px picture, and larger ones for panels and screens that show it larger.
+        QIcon icon;
+        for (const char* name : {"TRAYICON", "TRAYICON_SIZES"})
+            for (const QImage& image :
+                 platform::findImages(QStringLiteral("ICON"), QLatin1String(name), "ICO"))
+                icon.addPixmap(QPixmap::fromImage(image));
+        if (!icon.isNull())
+            TrayIcon1->setIcon(icon);
     }
     PopupMenu1 = new QMenu();
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -202,7 +207,9 @@ void TForm1::FormCreate(QObject*)
     image_top_logotype->resize(Form1->frameGeometry().width(), image_top_logotype->height());
     if (auto png = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG"))) {
         // A missing or broken picture leaves the grey band underneath in view.
-        image_top_logotype->setPicture(QImage::fromData(*png, "PNG"));
+        const auto sharp = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG@2x"));
+        image_top_logotype->setPicture(QImage::fromData(*png, "PNG"),
+                                       sharp ? QImage::fromData(*sharp, "PNG") : QImage());
     }
     load_settings();
 }

@@ -38,10 +38,29 @@ void Shape::paintEvent(QPaintEvent*)
 
 Image::Image(QWidget* parent) : QWidget(parent) {}
 
-void Image::setPicture(const QImage& picture)
+void Image::setPicture(const QImage& picture, const QImage& sharp)
 {
     m_picture = picture;
+    m_sharp = sharp.size() == picture.size() * 2 ? sharp : QImage();
+    m_sharp.setDevicePixelRatio(2);
+    m_scaled = QImage();
     update();
+}
+
+QImage Image::pictureFor(qreal devicePixelRatio) const
+{
+    if (devicePixelRatio <= 1 || m_sharp.isNull())
+        return m_picture;
+    if (devicePixelRatio == 2)
+        return m_sharp;
+    // Between or beyond: the sharp version brought to the screen's pixels once, smoothly,
+    // so that the painter has nothing left to scale.
+    const QSize pixels = (QSizeF(m_picture.size()) * devicePixelRatio).toSize();
+    if (m_scaled.size() != pixels) {
+        m_scaled = m_sharp.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        m_scaled.setDevicePixelRatio(devicePixelRatio);
+    }
+    return m_scaled;
 }
 
 QImage& Image::canvas()
@@ -58,7 +77,7 @@ void Image::paintEvent(QPaintEvent*)
     if (m_picture.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), m_picture);
+    painter.drawImage(QPoint(0, 0), pictureFor(devicePixelRatioF()));
 }
 
 Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent)

@@ -32,19 +32,25 @@ private:
 
 // An image control: draws its picture at natural size from its top-left corner, cut
 // at its edges. Asking for its canvas gives it a white bitmap of its own size.
+// On a screen of more than one pixel a point it draws the picture's sharp version (the
+// same picture at twice the size) where it has one, rather than enlarging the picture.
 class Image : public QWidget {
     Q_OBJECT
 public:
     explicit Image(QWidget* parent);
-    void setPicture(const QImage& picture);
+    void setPicture(const QImage& picture, const QImage& sharp = QImage());
     const QImage& picture() const { return m_picture; }
     QImage& canvas();
+    // What is drawn at that many device pixels a point.
+    QImage pictureFor(qreal devicePixelRatio) const;
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     QImage m_picture;
+    QImage m_sharp;
+    mutable QImage m_scaled;
 };
 
 // A label that can be clicked; it draws no background of its own.

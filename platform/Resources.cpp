@@ -1,5 +1,7 @@
 #include "Resources.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QResource>
 #include <QSet>
 
@@ -22,6 +24,22 @@ std::optional<QByteArray> findResource(const QString& type, const QString& name)
     if (!resource.isValid() || resource.size() == 0)
         return std::nullopt;
     return resource.uncompressedData();
+}
+
+QList<QImage> findImages(const QString& type, const QString& name, const char* format)
+{
+    QList<QImage> images;
+    auto bytes = findResource(type, name);
+    if (!bytes)
+        return images;
+    QBuffer buffer(&*bytes);
+    QImageReader reader(&buffer, format);
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull())
+            images.append(image);
+    } while (reader.jumpToNextImage());
+    return images;
 }
 
 void setResourceMissingForTest(const QString& type, const QString& name, bool missing)

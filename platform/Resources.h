@@ -3,6 +3,8 @@
 // resource system). A lookup can fail.
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -10,6 +12,10 @@ namespace platform {
 
 // The bytes of the resource, or nothing when the program does not carry it.
 std::optional<QByteArray> findResource(const QString& type, const QString& name);
+
+// Every image of a picture resource (an icon file holds several), decoded; none when
+// the resource is missing or cannot be read.
+QList<QImage> findImages(const QString& type, const QString& name, const char* format);
 
 // Lets a test make one resource missing (missing = true) or bring it back.
 void setResourceMissingForTest(const QString& type, const QString& name, bool missing);

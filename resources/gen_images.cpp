@@ -1,5 +1,6 @@
 // Draws the program's pictures: the header band, the program icon, the tray icon and
-// the desktop icons. Usage: gen_images OUTPUT_FOLDER
+// the desktop icons, each also at twice its size for dense screens (and the tray icon
+// at the sizes panels ask for). Usage: gen_images OUTPUT_FOLDER
 //
 // Shapes are painted many times larger than their target and averaged down, so edges
 // are smooth without a blurry look; the header band has no alpha, so the pictogram is
@@ -129,17 +130,20 @@ void paintAlarmClock(QPainter& p, const QRectF& box)
 const QColor kBeige(232, 218, 204);
 const QColor kBottomLine(179, 167, 156);
 
-QImage headerBand()
+// The header band at `scale` times its size: at 1 the 650 x 56 picture, at 2 the same
+// drawing with twice the detail for screens at twice the density.
+QImage headerBand(int scale = 1)
 {
-    const int w = 650;
-    const int h = 56;
+    const int w = 650 * scale;
+    const int h = 56 * scale;
     QImage image(w, h, QImage::Format_RGB888);
     image.fill(kBeige);
     // The pictogram box: x 17..49, y 10..46.
-    const auto ink = coverage(w, h, [](QPainter& p) {
+    const auto ink = coverage(w, h, [scale](QPainter& p) {
+        p.scale(scale, scale);
         paintAlarmClock(p, QRectF(17, 10, kClockWidth, kClockHeight));
     });
-    for (int y = 0; y < h - 1; ++y)
+    for (int y = 0; y < h - scale; ++y)
         for (int x = 0; x < w; ++x) {
             const double a = ink[std::size_t(y) * w + std::size_t(x)];
             if (a <= 0)
@@ -148,8 +152,9 @@ QImage headerBand()
                                 QColor(blend(kBeige.red(), 0, a), blend(kBeige.green(), 0, a),
                                        blend(kBeige.blue(), 0, a)));
         }
-    for (int x = 0; x < w; ++x)
-        image.setPixelColor(x, h - 1, kBottomLine);
+    for (int y = h - scale; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelColor(x, y, kBottomLine);
     return image;
 }
 
@@ -213,6 +218,40 @@ QImage smallIcon()
     return image;
 }
 
+// The clock face of the 16 px picture drawn at n px (n > 16), for screens and panels
+// that show the tray icon larger: the same ring, hands and shading, the corners rounded
+// by as much as the 16 px picture softens them.
+QImage faceIcon(int n)
+{
+    const double u = n / 16.0;
+    auto ink = coverage(n, n, [u](QPainter& p) {
+        QPainterPath ring;
+        ring.addEllipse(QPointF(8 * u, 8 * u), 7 * u, 7 * u);
+        QPainterPath hole;
+        hole.addEllipse(QPointF(8 * u, 8 * u), 5 * u, 5 * u);
+        p.drawPath(ring.subtracted(hole));
+        p.drawRect(QRectF(7 * u, 4 * u, 2 * u, 5 * u)); // to 12
+        p.drawRect(QRectF(7 * u, 7 * u, 4 * u, 2 * u)); // to 3
+    });
+    if (n <= 32)
+        sharpen(ink);
+    const auto square = coverage(n, n, [n, u](QPainter& p) {
+        p.drawRoundedRect(QRectF(0, 0, n, n), 1.2 * u, 1.2 * u);
+    });
+    QImage image(n, n, QImage::Format_ARGB32);
+    for (int y = 0; y < n; ++y) {
+        const QColor shade = shadeOfRow(y, n);
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = std::size_t(y) * n + std::size_t(x);
+            const double a = ink[i];
+            image.setPixel(x, y,
+                           qRgba(blend(shade.red(), 255, a), blend(shade.green(), 255, a),
+                                 blend(shade.blue(), 255, a), blend(0, 255, square[i])));
+        }
+    }
+    return image;
+}
+
 // The larger sizes: the whole alarm clock in white on the shaded rounded square.
 QImage largeIcon(int n)
 {
@@ -262,14 +301,26 @@ int main(int argc, char** argv)
     out.mkpath(QStringLiteral("."));
 
     bool ok = headerBand().save(out.filePath(QStringLiteral("PNG_TOP_BG.png")), "PNG");
+    ok = ok && headerBand(2).save(out.filePath(QStringLiteral("PNG_TOP_BG@2x.png")), "PNG");
     const QImage tray = smallIcon();
     ok = ok && write(out.filePath(QStringLiteral("TRAYICON.ico")), icoFile({tray}));
+    // The tray icon at the sizes panels ask for, at one and two pixels a point.
+    QList<QImage> traySizes;
+    for (int n : {20, 22, 24, 32, 40, 44, 48, 64})
+        traySizes.append(faceIcon(n));
+    ok = ok && write(out.filePath(QStringLiteral("TRAYICON_SIZES.ico")), icoFile(traySizes));
     QList<QImage> sizes;
     for (int n : {128, 64, 48, 32, 24})
         sizes.append(largeIcon(n));
     sizes.append(tray);
     ok = ok && write(out.filePath(QStringLiteral("MAINICON.ico")), icoFile(sizes));
-    for (const QImage& image : sizes) {
+    // Each image of the program icon at twice its size, the 16 px face included.
+    QList<QImage> sizes2x;
+    for (int n : {256, 128, 96, 64, 48})
+        sizes2x.append(largeIcon(n));
+    sizes2x.append(faceIcon(32));
+    ok = ok && write(out.filePath(QStringLiteral("MAINICON@2x.ico")), icoFile(sizes2x));
+    for (const QImage& image : QList<QImage>{sizes2x.first()} + sizes) {
         const QString dir = QStringLiteral("hicolor/%1x%1/apps").arg(image.width());
         out.mkpath(dir);
         ok = ok && image.save(out.filePath(dir + QStringLiteral("/tockly.png")), "PNG");

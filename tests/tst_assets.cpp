@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QtEndian>
+#include <cmath>
 #include <QtTest>
 
 namespace {
@@ -91,6 +92,32 @@ void verifyBitmap(const QByteArray& bitmap, int n)
     QCOMPARE(bitmap.mid(40 + n * n * 4), QByteArray(maskRow * n, '\0'));
 }
 
+// Every image of a picture resource, as ARGB32.
+QList<QImage> images(const char* type, const char* name, const char* format)
+{
+    QList<QImage> out;
+    for (const QImage& image : platform::findImages(QString::fromLatin1(type),
+                                                     QString::fromLatin1(name), format))
+        out.append(image.convertToFormat(QImage::Format_ARGB32));
+    return out;
+}
+
+// How far a larger drawing, brought down to the size of a smaller one, is from it: the
+// mean difference over every channel of every pixel, 0..255.
+double meanDifference(const QImage& large, const QImage& small)
+{
+    const QImage down = large.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    double sum = 0;
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x) {
+            const QRgb a = down.pixel(x, y);
+            const QRgb b = small.pixel(x, y);
+            sum += std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b)) + std::abs(qAlpha(a) - qAlpha(b));
+        }
+    return sum / (4.0 * small.width() * small.height());
+}
+
 const QRgb kBeige = qRgb(232, 218, 204);
 const QRgb kBottomLine = qRgb(179, 167, 156);
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -108,6 +135,9 @@ private slots:
         QTest::newRow("header") << "PNG" << "PNG_TOP_BG" << QByteArray("PNG");
         QTest::newRow("program icon") << "ICON" << "MAINICON" << QByteArray("ICO");
         QTest::newRow("tray icon") << "ICON" << "TRAYICON" << QByteArray("ICO");
+        QTest::newRow("header 2x") << "PNG" << "PNG_TOP_BG@2x" << QByteArray("PNG");
+        QTest::newRow("program icon 2x") << "ICON" << "MAINICON@2x" << QByteArray("ICO");
+        QTest::newRow("tray icon sizes") << "ICON" << "TRAYICON_SIZES" << QByteArray("ICO");
         QTest::newRow("chime") << "WAVE" << "WAV_TRIPLE_BEEP" << QByteArray();
     }
     void everyResourceLoads()
@@ -133,7 +163,10 @@ private slots:
             QVERIFY2(!image.isNull(), qPrintable(reader.errorString()));
             ++images;
         } while (reader.jumpToNextImage());
-        QCOMPARE(images, name == QLatin1String("MAINICON") ? 6 : 1);
+        const QHash<QString, int> counts{{QStringLiteral("MAINICON"), 6},
+                                          {QStringLiteral("MAINICON@2x"), 6},
+                                          {QStringLiteral("TRAYICON_SIZES"), 8}};
+        QCOMPARE(images, counts.value(name, 1));
     }
 
     void headerPicture()
@@ -248,6 +281,63 @@ private slots:
         const auto tray = iconEntries(resource("ICON", "TRAYICON"));
         QCOMPARE(tray.size(), 1);
         QCOMPARE(entries.last().bitmap, tray.first().bitmap);
+    }
+
+    // The pictures for dense screens and large panels: the same drawings with more
+    // pixels, so each one brought down to its 1x size is (nearly) the 1x picture.
+    void sharpVersions_data()
+    {
+        QTest::addColumn<QString>("resource");
+        QTest::addColumn<QList<QSize>>("sizes");
+        QTest::addColumn<QList<int>>("of"); // the 1x image each one draws anew
+        const auto square = [](std::initializer_list<int> ns) {
+            QList<QSize> out;
+            for (int n : ns)
+                out.append(QSize(n, n));
+            return out;
+        };
+        QTest::newRow("header") << "PNG/PNG_TOP_BG@2x" << QList<QSize>{QSize(1300, 112)}
+                                << QList<int>{0};
+        QTest::newRow("program icon") << "ICON/MAINICON@2x" << square({256, 128, 96, 64, 48, 32})
+                                      << QList<int>{0, 1, 2, 3, 4, 5};
+        QTest::newRow("tray icon") << "ICON/TRAYICON_SIZES"
+                                   << square({20, 22, 24, 32, 40, 44, 48, 64})
+                                   << QList<int>{0, 0, 0, 0, 0, 0, 0, 0};
+    }
+    void sharpVersions()
+    {
+        QFETCH(QString, resource);
+        QFETCH(QList<QSize>, sizes);
+        QFETCH(QList<int>, of);
+        const QByteArray type = resource.section(u'/', 0, 0).toLatin1();
+        const QByteArray name = resource.section(u'/', 1).toLatin1();
+        const char* format = type == "PNG" ? "PNG" : "ICO";
+        const QList<QImage> large = images(type, name, format);
+        const QList<QImage> small =
+            name == "PNG_TOP_BG@2x" ? images("PNG", "PNG_TOP_BG", "PNG")
+            : name == "MAINICON@2x" ? images("ICON", "MAINICON", "ICO")
+                                    : images("ICON", "TRAYICON", "ICO");
+        QCOMPARE(large.size(), sizes.size());
+        for (qsizetype i = 0; i < large.size(); ++i) {
+            QCOMPARE(large[i].size(), sizes[i]);
+            // Brought down by a whole factor it matches closely; by a fraction (the
+            // panel sizes) the resampling itself blurs the edges a little.
+            const bool whole = large[i].width() % small[of[i]].width() == 0;
+            const double d = meanDifference(large[i], small[of[i]]);
+            QVERIFY2(d < (whole ? 3 : 10),
+                     qPrintable(QStringLiteral("%1 px: %2").arg(sizes[i].width()).arg(d)));
+            // Drawn anew, not the small picture with its pixels repeated (which would
+            // change none).
+            if (large[i].width() == 2 * small[of[i]].width()) {
+                const QImage doubled = small[of[i]].scaled(large[i].size());
+                int changed = 0;
+                for (int y = 0; y < doubled.height(); ++y)
+                    for (int x = 0; x < doubled.width(); ++x)
+                        changed += doubled.pixel(x, y) != large[i].pixel(x, y) ? 1 : 0;
+                QVERIFY2(changed > 100,
+                         qPrintable(QStringLiteral("%1 px: %2 changed").arg(sizes[i].width()).arg(changed)));
+            }
+        }
     }
 };
 

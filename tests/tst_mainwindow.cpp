@@ -240,6 +240,14 @@ private slots:
         QVERIFY(Form1->image_top_logotype->width() >= Form1->clientArea()->width());
         QCOMPARE(picture.pixelColor(5, 5), QColor(232, 218, 204));
         QCOMPARE(picture.pixelColor(300, 55), QColor(179, 167, 156));
+
+        // Dense screens get the 2x drawing: as it is at 2, brought to the pixels at 1.5.
+        const auto* image = Form1->image_top_logotype;
+        QCOMPARE(image->pictureFor(1), picture);
+        QCOMPARE(image->pictureFor(2).size(), QSize(1300, 112));
+        QCOMPARE(image->pictureFor(2).devicePixelRatio(), 2.0);
+        QCOMPARE(image->pictureFor(1.5).size(), QSize(975, 84));
+        QCOMPARE(image->pictureFor(1.5).devicePixelRatio(), 1.5);
     }
 };
 

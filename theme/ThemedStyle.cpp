@@ -27,14 +27,29 @@ void drawArrow(QPainter* painter, const QRect& rect, bool up, const QColor& colo
     // A small solid triangle, 7 wide and 4 high, centred in the button.
     const QPoint c = rect.center();
     const int dy = up ? -1 : 1;
-    QPolygon triangle;
-    triangle << QPoint(c.x() - 3, c.y() - 2 * dy) << QPoint(c.x() + 3, c.y() - 2 * dy)
-             << QPoint(c.x(), c.y() + 1 * dy);
     painter->save();
-    painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(color);
-    painter->setBrush(color);
-    painter->drawPolygon(triangle);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    if (ratio == 1.0) {
+        // On the pixel grid: rows of 1, 3, 5 and 7 pixels.
+        QPolygon triangle;
+        triangle << QPoint(c.x() - 3, c.y() - 2 * dy) << QPoint(c.x() + 3, c.y() - 2 * dy)
+                 << QPoint(c.x(), c.y() + 1 * dy);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(color);
+        painter->setBrush(color);
+        painter->drawPolygon(triangle);
+    } else {
+        // At other scales the same outline as a shape with smooth edges, so that it stays
+        // a clean triangle rather than the pixel rows enlarged or unevenly rounded.
+        const qreal base = up ? c.y() + 3.0 : c.y() - 2.0;
+        const qreal tip = up ? c.y() - 1.0 : c.y() + 2.0;
+        const QPointF triangle[] = {QPointF(c.x() - 3.0, base), QPointF(c.x() + 4.0, base),
+                                    QPointF(c.x() + 0.5, tip)};
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(color);
+        painter->drawPolygon(triangle, 3);
+    }
     painter->restore();
 }
 

@@ -52,7 +52,10 @@ e2e_log "item $(item)"
 expect_prop Id Tockly
 expect_prop Title Tockly
 expect_prop ToolTip Tockly
-"${SNI[@]}" pixmaps "$(item)" | grep -q '16x16' || e2e_fail "no 16 px picture in the item"
+pixmaps=" $("${SNI[@]}" pixmaps "$(item)") "
+for size in 16x16 22x22 32x32 44x44 48x48; do
+    [[ "$pixmaps" == *" $size "* ]] || e2e_fail "no $size picture in the item:$pixmaps"
+done
 menu=$("${SNI[@]}" menu "$(item)" | tr '\n' ,)
 [ "$menu" = "Show,Close," ] || e2e_fail "the menu reads \"$menu\""
 
