@@ -3,10 +3,12 @@
 #include "ErrorReport.h"
 #include "TimeFormat.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRawFont>
 
 namespace platform {
 
@@ -111,7 +113,44 @@ QFont pixelFont(const QString& family, int pixelSize)
 {
     QFont font(family);
     font.setPixelSize(pixelSize);
+    followFontsSizeAdvice(font);
     return font;
+}
+
+namespace {
+
+// Whether the font wants grey levels (anti-aliasing) at this many pixels per em; true for
+// a font that says nothing.
+bool fontWantsGreyAt(const QFont& font, int ppem)
+{
+    const QByteArray gasp = QRawFont::fromFont(font).fontTable("gasp");
+    const auto word = [&gasp](qsizetype at) {
+        return at + 1 < gasp.size() ? (uchar(gasp[at]) << 8) | uchar(gasp[at + 1]) : -1;
+    };
+    constexpr int kGrey = 0x0002;
+    const int ranges = word(2);
+    for (int i = 0; i < ranges; ++i) {
+        const int maxPpem = word(4 + 4 * i);
+        const int behaviour = word(6 + 4 * i);
+        if (maxPpem < 0 || behaviour < 0)
+            break;
+        if (ppem <= maxPpem)
+            return behaviour & kGrey;
+    }
+    return true;
+}
+
+} // namespace
+
+void followFontsSizeAdvice(QFont& font)
+{
+    if (font.pixelSize() <= 0)
+        return;
+    const int ppem = qRound(font.pixelSize() * qGuiApp->devicePixelRatio());
+    if (!fontWantsGreyAt(font, ppem)) {
+        font.setStyleStrategy(QFont::NoAntialias);
+        font.setHintingPreference(QFont::PreferFullHinting);
+    }
 }
 
 Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)

@@ -115,6 +115,11 @@ private:
 // A font of the family at a height in pixels (the forms are laid out at 96 dpi).
 QFont pixelFont(const QString& family, int pixelSize);
 
+// Draws the font as it asks to be drawn at its size on this screen: where its table of
+// sizes ('gasp') wants no grey levels, as small Tahoma does up to 16 pixels, in black and
+// white with full hinting, which takes the font's own hand-tuned bitmaps where it has them.
+void followFontsSizeAdvice(QFont& font);
+
 // A label at `at` that sizes itself to its text, named for tests and lookups.
 Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at);
 

@@ -1,5 +1,7 @@
 #include "Looks.h"
 
+#include "platform/Controls.h"
+
 #include <cmath>
 
 namespace theme {
@@ -25,6 +27,7 @@ QFont toFont(const FontEntry& entry) {
     font.setItalic(entry.italic);
     font.setUnderline(entry.underline);
     font.setStrikeOut(entry.strikeout);
+    platform::followFontsSizeAdvice(font);
     return font;
 }
 
