@@ -2,6 +2,7 @@
 
 #include "ErrorReport.h"
 #include "TimeFormat.h"
+#include "WindowSystem.h"
 
 #include <QHelpEvent>
 #include <QSocketNotifier>
@@ -59,6 +60,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
     setQuitOnLastWindowClosed(false); // the main window's close ends the program, not Qt
     installEventFilter(new HintFilter(this));
     installSignalHandlers();
+    watchWindowSystem();
 }
 
 Application::~Application() = default;

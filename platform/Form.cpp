@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Modality.h"
+#include "WindowSystem.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -9,8 +10,11 @@
 #include <QGraphicsEffect>
 #include <QPainter>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace platform {
 
@@ -271,6 +275,52 @@ bool Form::event(QEvent* event)
         break;
     }
     return QWidget::event(event);
+}
+
+void Form::setVisible(bool visible)
+{
+    if (visible && !isVisible())
+        prepareWindow();
+    QWidget::setVisible(visible);
+}
+
+// What the window manager is told before the form is shown. Every form but the main one
+// belongs to the main form (its owner): a dialog kept with it, off the task bar, which
+// shows the program once, as the main form. A form the program frames itself gets from
+// the window manager only the operations its frame offers.
+void Form::prepareWindow()
+{
+    const bool main = this == g_mainForm;
+    if (!main && m_borderStyle == BorderStyle::Dialog && windowType() != Qt::Dialog)
+        setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    if (!main && g_mainForm) {
+        g_mainForm->winId();
+        winId();
+        windowHandle()->setTransientParent(g_mainForm->windowHandle());
+    }
+    if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
+        int functions = 0;
+        if (m_borderStyle == BorderStyle::Dialog)
+            functions = FunctionMove | FunctionClose | (main ? FunctionMinimize : 0);
+        setWindowFunctions(this, functions);
+    }
+    if (!main)
+        setSkipTaskbar(this);
+}
+
+void Form::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused push button, as Space does; with no button focused it
+    // has no effect at window level (a form has no default button).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button && button->isVisible() && button->isEnabled() && button->window() == this) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form::closeEvent(QCloseEvent* event)

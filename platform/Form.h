@@ -21,6 +21,9 @@ public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
 
+    // Showing tells the window manager first what kind of window this is (see prepareWindow).
+    void setVisible(bool visible) override;
+
     // The area inside the frame; controls are placed on it in client pixels.
     QWidget* clientArea() const { return m_client; }
     void setClientSize(int width, int height);
@@ -85,11 +88,13 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void becomeActive();
+    void prepareWindow();
     void applyPosition();
     void removeFrame();
 

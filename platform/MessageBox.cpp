@@ -3,6 +3,7 @@
 #include "Form.h"
 #include "MessageBoxText.h"
 #include "Modality.h"
+#include "WindowSystem.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -161,27 +162,62 @@ void keepTitleInView(QMessageBox& box, int most)
                   grid->rowCount(), 0, 1, grid->columnCount());
 }
 
-} // namespace
-
-WindowDisabler::WindowDisabler(const QWidget* except)
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w == except || !w->isVisible() || !w->isEnabled())
-            continue;
-        const Qt::WindowType type = w->windowType();
-        if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
-            continue;
-        w->setEnabled(false);
-        m_disabled.append(w);
+// A box that comes up centred on its owner, frame included: a dialog kept with its owner
+// that the window manager may neither minimize nor maximize.
+class OwnedBox : public QMessageBox {
+public:
+    explicit OwnedBox(QWidget* owner) : m_owner(owner)
+    {
+        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     }
-}
 
-WindowDisabler::~WindowDisabler()
-{
-    for (const auto& w : std::as_const(m_disabled))
-        if (w)
-            w->setEnabled(true);
-}
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QMessageBox::showEvent(event); // the box has its final size from here on
+        m_margins = expectedFrameMargins(this);
+        place();
+    }
+
+    bool event(QEvent* event) override
+    {
+        const bool result = QMessageBox::event(event);
+        // The window manager's frame, once it is known, if it is not the one expected.
+        if (event->type() == QEvent::Move && windowHandle() && !m_corrected) {
+            const QMargins frame = windowHandle()->frameMargins();
+            if (!frame.isNull() && frame != m_margins) {
+                m_corrected = true;
+                m_margins = frame;
+                place();
+            }
+        }
+        return result;
+    }
+
+private:
+    void place()
+    {
+        const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = m_owner ? m_owner->window()->frameGeometry() : screen->availableGeometry();
+        const QRect bounds = screen->availableGeometry();
+        const QSize outer = size().grownBy(m_margins);
+        QPoint topLeft(area.x() + (area.width() - outer.width()) / 2,
+                       area.y() + (area.height() - outer.height()) / 2);
+        // Whole on the screen where it fits.
+        topLeft.setX(qMax(bounds.left(), qMin(topLeft.x(), bounds.right() + 1 - outer.width())));
+        topLeft.setY(qMax(bounds.top(), qMin(topLeft.y(), bounds.bottom() + 1 - outer.height())));
+        setGeometry(QRect(topLeft + QPoint(m_margins.left(), m_margins.top()), size()));
+    }
+
+    QPointer<QWidget> m_owner;
+    QMargins m_margins;
+    bool m_corrected = false;
+};
+
+} // namespace
 
 void setMessageBoxStyle(QStyle* style) { g_messageBoxStyle = style; }
 
@@ -190,11 +226,13 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
 {
     if (!owner)
         owner = Form::activeForm();
+    if (!owner || !owner->isVisible())
+        owner = Form::mainForm();
     if (owner && !owner->isVisible())
         owner = nullptr;
 
     const PixmapCacheOff uncached; // declared before the box: outlives it
-    QMessageBox box;
+    OwnedBox box(owner);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);

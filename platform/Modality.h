@@ -2,6 +2,7 @@
 // Disabling the program's other windows while a modal window or box is open.
 
 #include <QList>
+#include <QPalette>
 #include <QPointer>
 #include <QWidget>
 
@@ -9,15 +10,30 @@ namespace platform {
 
 // Disables every visible and enabled top-level window but `except`; a hidden window is
 // left alone. Enables exactly those windows again when destroyed.
+//
+// A window disabled this way refuses input but keeps its look. While `except` is the
+// innermost modal window, whatever brings one of the program's windows to the front (a
+// click on a disabled window, its task-bar button, the tray) brings it back too, also
+// when the window manager minimized it.
 class WindowDisabler {
 public:
-    explicit WindowDisabler(const QWidget* except);
+    explicit WindowDisabler(QWidget* except);
     ~WindowDisabler();
     WindowDisabler(const WindowDisabler&) = delete;
     WindowDisabler& operator=(const WindowDisabler&) = delete;
 
 private:
-    QList<QPointer<QWidget>> m_disabled;
+    struct Disabled {
+        QPointer<QWidget> window;
+        QPalette palette;
+        bool ownPalette;
+    };
+    QList<Disabled> m_disabled;
+    QPointer<QWidget> m_modal;
 };
+
+// True when the widget is disabled only because a modal window disabled its window: it
+// is then drawn as an enabled one.
+bool disabledByModal(const QWidget* widget);
 
 } // namespace platform

@@ -136,6 +136,10 @@ void ThemedFrame::mousePressEvent(QMouseEvent* event) {
         update(closeButtonRect());
         return;
     }
+    // A press on the caption bar activates the window, as on a window manager's own
+    // caption; the move below takes the pointer, so no click reaches the window manager.
+    window()->raise();
+    window()->activateWindow();
     // The window system's own move; where it has none, the frame moves the window.
     QWindow* handle = window()->windowHandle();
     if (!handle || !handle->startSystemMove()) {

@@ -1,5 +1,7 @@
 #include "ThemedStyle.h"
 
+#include "platform/Modality.h"
+
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QPainter>
@@ -10,8 +12,10 @@ namespace theme {
 
 namespace {
 
-bool enabled(const QStyleOption* option) {
-    return option->state & QStyle::State_Enabled;
+// A control of a window that a modal window disabled keeps its look: only its input is
+// refused.
+bool enabled(const QStyleOption* option, const QWidget* widget) {
+    return (option->state & QStyle::State_Enabled) || platform::disabledByModal(widget);
 }
 
 // A vertical gradient whose first and last colours fall exactly on the first and last
@@ -118,12 +122,13 @@ void ThemedStyle::drawEditFrame(QPainter* painter, const QRect& rect, bool on) c
     painter->restore();
 }
 
-void ThemedStyle::drawCheckIndicator(QPainter* painter, const QStyleOption* option) const {
+void ThemedStyle::drawCheckIndicator(QPainter* painter, const QStyleOption* option,
+                                     const QWidget* widget) const {
     const int size = m_looks.checkSize;
     QRect box(0, 0, size, size);
     box.moveCenter(option->rect.center());
     const bool on = option->state & (State_On | State_NoChange);
-    const bool live = enabled(option);
+    const bool live = enabled(option, widget);
     const Face& face = on ? (live ? m_looks.ticked : m_looks.tickedDisabled)
                           : (live ? m_looks.unticked : m_looks.untickedDisabled);
     painter->save();
@@ -151,19 +156,19 @@ void ThemedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
                                 QPainter* painter, const QWidget* widget) const {
     switch (element) {
     case PE_IndicatorCheckBox:
-        drawCheckIndicator(painter, option);
+        drawCheckIndicator(painter, option, widget);
         return;
     case PE_PanelLineEdit:
         if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
             if (frame->lineWidth > 0)
-                drawEditFrame(painter, option->rect, enabled(option));
+                drawEditFrame(painter, option->rect, enabled(option, widget));
             else
                 painter->fillRect(option->rect,
-                                  enabled(option) ? m_looks.editField : m_looks.editFieldDisabled);
+                                  enabled(option, widget) ? m_looks.editField : m_looks.editFieldDisabled);
         }
         return;
     case PE_FrameLineEdit:
-        drawEditFrame(painter, option->rect, enabled(option));
+        drawEditFrame(painter, option->rect, enabled(option, widget));
         return;
     case PE_PanelTipLabel: {
         painter->save();
@@ -186,11 +191,11 @@ void ThemedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     case PE_PanelButtonCommand: {
         const bool pressed = option->state & (State_Sunken | State_On);
-        const Face& face = !enabled(option)                    ? m_looks.buttonDisabled
+        const Face& face = !enabled(option, widget)                    ? m_looks.buttonDisabled
                            : pressed                           ? m_looks.buttonPressed
                            : (option->state & State_MouseOver) ? m_looks.buttonHot
                                                                : m_looks.buttonNormal;
-        drawFace(painter, option->rect, face, pressed && enabled(option));
+        drawFace(painter, option->rect, face, pressed && enabled(option, widget));
         return;
     }
     default:
@@ -215,7 +220,7 @@ void ThemedStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         return;
     }
     if (spin->frame)
-        drawEditFrame(painter, option->rect, enabled(option));
+        drawEditFrame(painter, option->rect, enabled(option, widget));
     else
         painter->fillRect(option->rect, m_looks.editField);
     if (spin->buttonSymbols == QAbstractSpinBox::NoButtons)
@@ -223,7 +228,7 @@ void ThemedStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     for (const SubControl part : {SC_SpinBoxUp, SC_SpinBoxDown}) {
         const bool up = part == SC_SpinBoxUp;
         const bool live =
-            enabled(option) && (spin->stepEnabled & (up ? QAbstractSpinBox::StepUpEnabled
+            enabled(option, widget) && (spin->stepEnabled & (up ? QAbstractSpinBox::StepUpEnabled
                                                         : QAbstractSpinBox::StepDownEnabled));
         const bool active = spin->activeSubControls == part;
         const bool pressed = live && active && (option->state & State_Sunken);

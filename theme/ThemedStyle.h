@@ -31,7 +31,7 @@ public:
 private:
     void drawFace(QPainter* painter, const QRect& rect, const Face& face, bool pressed) const;
     void drawEditFrame(QPainter* painter, const QRect& rect, bool enabled) const;
-    void drawCheckIndicator(QPainter* painter, const QStyleOption* option) const;
+    void drawCheckIndicator(QPainter* painter, const QStyleOption* option, const QWidget* widget) const;
 
     Looks m_looks;
 };

@@ -83,10 +83,7 @@ e2e_desktop() {
             ;;
         esac
     done
-    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
-    E2E_PIDS+=($!)
-    e2e_until 150 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-        { cat "$E2E_TMP/openbox.log" "$E2E_TMP/xvfb.log"; e2e_fail "openbox did not start"; }
+    e2e_start_wm
     for extra in "$@"; do
         case "$extra" in
         tray) e2e_start_tray ;;
@@ -102,6 +99,14 @@ e2e_desktop() {
         *) e2e_fail "unknown desktop extra: $extra" ;;
         esac
     done
+}
+
+# The window manager; a test that sources lib_wm.sh may pick another one.
+e2e_start_wm() {
+    openbox --sm-disable >"$E2E_TMP/openbox.log" 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_until 150 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+        { cat "$E2E_TMP/openbox.log" "$E2E_TMP/xvfb.log"; e2e_fail "openbox did not start"; }
 }
 
 e2e_start_tray() {

@@ -1,0 +1,33 @@
+#pragma once
+// What the window manager is told about the program's windows beyond what Qt tells it,
+// and what the program learns back from it. Without an X11 display these do nothing.
+
+#include <QMargins>
+
+class QWidget;
+
+namespace platform {
+
+// The operations a window manager may offer on a window the program frames itself.
+enum WindowFunction { FunctionMove = 1, FunctionClose = 2, FunctionMinimize = 4 };
+
+// Qt tells the window manager nothing about a window without the system's frame, so it
+// offers every operation on it; this names the ones it may offer. Kept whenever Qt
+// rewrites the hints (a change of the window's flags does).
+void setWindowFunctions(QWidget* window, int functions);
+
+// Keeps the window off the task bar. Called before each show: a window manager drops
+// the state when the window is hidden.
+void setSkipTaskbar(QWidget* window);
+
+// The frame the window manager will put round a window of this kind, asked of it before
+// the window is shown (empty when it does not tell).
+QMargins expectedFrameMargins(QWidget* window);
+
+// Installed once: once the window manager has taken a window over (placed it in its
+// frame and mapped it), Qt's idea of the window's position is checked against where it
+// really is and put right; a race in that takeover otherwise leaves Qt believing the
+// window sits where the empty frame was first made, at the top left of the screen.
+void watchWindowSystem();
+
+} // namespace platform

@@ -1,0 +1,261 @@
+#include "WindowSystem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <optional>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+xcb_connection_t* connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(const char* name)
+{
+    static QHash<QByteArray, xcb_atom_t> cache;
+    const QByteArray key(name);
+    if (auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    xcb_atom_t result = XCB_ATOM_NONE;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return result;
+    if (auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, key.size(), name), nullptr)) {
+        result = reply->atom;
+        std::free(reply);
+    }
+    cache.insert(key, result);
+    return result;
+}
+
+xcb_window_t rootWindow(xcb_connection_t* c)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// The 32-bit items of a window property.
+QList<quint32> property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t name, xcb_atom_t type)
+{
+    QList<quint32> items;
+    auto* reply = xcb_get_property_reply(c, xcb_get_property(c, 0, window, name, type, 0, 1024), nullptr);
+    if (!reply)
+        return items;
+    if (reply->format == 32 && reply->type == type) {
+        const auto* data = static_cast<const quint32*>(xcb_get_property_value(reply));
+        items = QList<quint32>(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return items;
+}
+
+void sendToRoot(xcb_connection_t* c, xcb_window_t window, xcb_atom_t type, quint32 d0, quint32 d1)
+{
+    xcb_client_message_event_t event;
+    std::memset(&event, 0, sizeof(event));
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    event.data.data32[3] = 1; // a normal application
+    xcb_send_event(c, 0, rootWindow(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+}
+
+// The Motif window-manager hints, the only way to name the operations a window manager
+// offers: flags, functions, decorations, input mode, status.
+enum : quint32 {
+    MotifFunctions = 1,
+    MotifDecorations = 2,
+    MotifMove = 4,
+    MotifMinimize = 8,
+    MotifClose = 32,
+};
+
+QHash<xcb_window_t, quint32> g_functions; // window -> the Motif functions it keeps
+QHash<xcb_window_t, bool> g_offTaskbar;
+
+void writeFunctions(xcb_connection_t* c, xcb_window_t window, quint32 functions)
+{
+    const xcb_atom_t hints = atom("_MOTIF_WM_HINTS");
+    const quint32 wanted[5] = {MotifFunctions | MotifDecorations, functions, 0, 0, 0};
+    const QList<quint32> now = property(c, window, hints, hints);
+    if (now.size() >= 3 && now[0] == wanted[0] && now[1] == wanted[1] && now[2] == wanted[2])
+        return;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, hints, hints, 32, 5, wanted);
+    xcb_flush(c);
+}
+
+QWindow* topLevelWindow(xcb_window_t id)
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->handle() && window->winId() == id)
+            return window;
+    return nullptr;
+}
+
+// Where the window really is, and where Qt believes it to be, made the same.
+void syncPosition(QWindow* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window->isVisible())
+        return;
+    const xcb_window_t id = window->winId();
+    auto* reply = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, id, rootWindow(c), 0, 0), nullptr);
+    if (!reply)
+        return;
+    const QPoint real(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    // Asking for the place it already has: the window manager answers with where the
+    // window is, which Qt takes as the truth.
+    if (window->position() != real)
+        window->setPosition(real);
+}
+
+void keepOffTaskbar(xcb_connection_t* c, xcb_window_t id)
+{
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    if (!property(c, id, state, XCB_ATOM_ATOM).contains(skip)) {
+        sendToRoot(c, id, state, 1 /* add */, skip);
+        xcb_flush(c);
+    }
+}
+
+class Watch : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        switch (event->response_type & 0x7f) {
+        case XCB_MAP_NOTIFY: {
+            const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+            const xcb_window_t id = map->window;
+            if (QWindow* window = topLevelWindow(id)) {
+                // After Qt has taken in the events that came with the mapping.
+                QTimer::singleShot(0, window, [w = QPointer<QWindow>(window)] {
+                    if (w)
+                        syncPosition(w);
+                });
+                if (g_offTaskbar.value(id))
+                    keepOffTaskbar(connection(), id);
+            }
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (change->atom == atom("_MOTIF_WM_HINTS") && g_functions.contains(change->window))
+                writeFunctions(connection(), change->window, g_functions.value(change->window));
+            break;
+        }
+        case XCB_DESTROY_NOTIFY: {
+            const auto* gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+            g_functions.remove(gone->window);
+            g_offTaskbar.remove(gone->window);
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void setWindowFunctions(QWidget* window, int functions)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    quint32 motif = 0;
+    if (functions & FunctionMove)
+        motif |= MotifMove;
+    if (functions & FunctionClose)
+        motif |= MotifClose;
+    if (functions & FunctionMinimize)
+        motif |= MotifMinimize;
+    const xcb_window_t id = window->winId();
+    g_functions.insert(id, motif);
+    writeFunctions(c, id, motif);
+}
+
+void setSkipTaskbar(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const xcb_window_t id = window->winId();
+    g_offTaskbar.insert(id, true);
+    // Qt adds its own states to what the property holds when it maps the window.
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    QList<quint32> states = property(c, id, state, XCB_ATOM_ATOM);
+    if (!states.contains(skip)) {
+        states.append(skip);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, states.size(),
+                            states.constData());
+        xcb_flush(c);
+    }
+}
+
+QMargins expectedFrameMargins(QWidget* window)
+{
+    static std::optional<QMargins> known;
+    if (known)
+        return *known;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return {};
+    known = QMargins();
+    const xcb_atom_t request = atom("_NET_REQUEST_FRAME_EXTENTS");
+    if (!property(c, rootWindow(c), atom("_NET_SUPPORTED"), XCB_ATOM_ATOM).contains(request))
+        return *known;
+    const xcb_window_t id = window->winId();
+    const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+    sendToRoot(c, id, request, 0, 0);
+    xcb_flush(c);
+    // The window manager answers at once; one that does not is not waited for again.
+    const QDeadlineTimer deadline(200);
+    while (!deadline.hasExpired()) {
+        const QList<quint32> e = property(c, id, extents, XCB_ATOM_CARDINAL);
+        if (e.size() == 4) {
+            known = QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+            break;
+        }
+        QThread::msleep(2);
+    }
+    return *known;
+}
+
+void watchWindowSystem()
+{
+    static bool installed = false;
+    if (installed || !connection())
+        return;
+    installed = true;
+    qGuiApp->installNativeEventFilter(new Watch);
+}
+
+} // namespace platform

@@ -1,0 +1,151 @@
+# The same table under one window manager (E2E_WM, set by test_wm_*.sh, which sources
+# this): the accessible position of Start against its place on the screen over ten
+# starts, then every box and the About window as the window manager sees them: title
+# room, centred on the owner, transient for it, a dialog that cannot be minimized or
+# maximized, the owner drawn in its usual colours, one task-bar entry. A screenshot of
+# each is kept. Where the window manager offers minimize whatever a window asks
+# (BOXES_MINIMIZE_OFFERED=1), a minimized box comes back with the main window instead.
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_wm.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/lib_boxes.sh"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+e2e_desktop tray compositor dbus
+gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method org.freedesktop.DBus.Properties.Set \
+    org.a11y.Status IsEnabled "<true>" >/dev/null || e2e_fail "no accessibility bus"
+HIVE="$XDG_CONFIG_HOME/tockly/registry.reg"
+
+# The Start button's position on the screen as the accessibility bus gives it, "X Y".
+accessible_start() {
+    /usr/bin/python3 - "$PROGRAM_PID" <<'PY'
+import sys, time, pyatspi
+pid = int(sys.argv[1])
+def find(node):
+    try:
+        if node.getRole() == pyatspi.ROLE_PUSH_BUTTON and node.name == 'Start':
+            return node
+        for child in node:
+            if child is not None:
+                found = find(child)
+                if found:
+                    return found
+    except Exception:
+        pass
+    return None
+for _ in range(100):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            button = find(app)
+            if button:
+                e = button.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                print(e.x, e.y)
+                sys.exit(0)
+    time.sleep(0.1)
+sys.exit(1)
+PY
+}
+
+# --- Ten starts: where the program believes Start is, and where it is ----------------
+for start in 1 2 3 4 5 6 7 8 9 10; do
+    e2e_start
+    MAIN=$(e2e_window main)
+    read -r cx cy <<<"$(e2e_client_screen_origin "$MAIN" 401 313)"
+    acc=$(accessible_start) || e2e_fail "Start not found on the accessibility bus (start $start)"
+    [ "$acc" = "$((cx + 17)) $((cy + 258))" ] ||
+        e2e_fail "start $start: Start is at $((cx + 17)) $((cy + 258)) on the screen, the accessibility bus says $acc"
+    [ $start = 10 ] && break
+    kill "$PROGRAM_PID"
+    wait "$PROGRAM_PID" 2>/dev/null || true
+done
+e2e_log "ten starts: Start's accessible position is its place on the screen"
+
+FACE=($((cx + 25)) $((cy + 290))) # a point of Start's face that no box covers
+LOOK=$(e2e_pixel "${FACE[@]}")
+program_window() { # a visible window of the program titled $1, other than the main one
+    xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | grep -vx "$MAIN" | head -n1 | grep .
+}
+managed() { [ -n "$(boxes_prop "$1" _NET_FRAME_EXTENTS)" ] || [ -n "$(boxes_prop "$1" WM_STATE)" ]; }
+# One row: the window titled $2 (title of $3 characters) owned by $4; $1 names the shot.
+row() {
+    local shot=$1 title=$2 chars=$3 owner=$4 win why
+    e2e_until 100 program_window "$title" || e2e_fail "$shot: no window titled \"$title\""
+    win=$(program_window "$title")
+    e2e_until 50 managed "$win" || true
+    sleep 0.3 # the window manager's last word on the frame
+    e2e_shot "$shot"
+    if [ "${BOXES_MINIMIZE_OFFERED:-0}" = 1 ]; then
+        why=$(BOXES_IGNORE_MINIMIZE=1 boxes_check "$win" "$title" "$owner" "$chars") || e2e_fail "$shot: $why"
+    else
+        why=$(boxes_check "$win" "$title" "$owner" "$chars") || e2e_fail "$shot: $why"
+    fi
+    if [ "$owner" = "$MAIN" ]; then
+        e2e_color_near "$(e2e_pixel "${FACE[@]}")" "$LOOK" ||
+            e2e_fail "$shot: the main window changed its colours ($(e2e_pixel "${FACE[@]}"), was $LOOK)"
+    fi
+    ROW_WINDOW=$win
+}
+gone() { ! program_window "$1"; }
+
+# --- About: Enter presses its focused Close -------------------------------------------
+e2e_client_click "$MAIN" 401 313 321 277
+row about About 5 "$MAIN"
+xdotool key Return
+e2e_until 50 gone About || e2e_fail "Enter on About's focused Close did not close it"
+
+# --- The error report: settings that cannot be written --------------------------------
+mkdir -p "$HIVE" # a folder where the settings file should be
+e2e_client_click "$MAIN" 401 313 24 206
+row error-report Tockly 6 "$MAIN"
+xdotool key Return
+e2e_until 50 gone Tockly || e2e_fail "the error report did not close"
+rmdir "$HIVE"
+
+# --- "Notification" with a short, a 3 000- and a 100 000-character text ----------------
+python3 - "$E2E_TMP" <<'PY'
+import sys
+words = 'remember to water the plants and call back about the teapot order'.split()
+def text(n):
+    out, i = '', 0
+    while len(out) < n:
+        out += words[i % len(words)] + ' '
+        i += 1
+    return out[:n - 1] + '!'
+for name, n in (('short', 0), ('3000', 3000), ('100000', 100000)):
+    open('%s/text-%s' % (sys.argv[1], name), 'w').write('Tea!' if n == 0 else text(n))
+PY
+plan_pasted() {
+    xclip -selection clipboard -loops 1 -quiet <"$1" >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+    e2e_focus "$MAIN"
+    e2e_client_click "$MAIN" 401 313 25 125
+    xdotool type --delay 40 "$(date -d "+3 seconds" +%H:%M:%S)"
+    e2e_client_click "$MAIN" 401 313 30 175
+    xdotool key ctrl+a BackSpace ctrl+v
+    sleep 0.3
+    e2e_client_click "$MAIN" 401 313 70 277
+}
+for text in short 3000 100000; do
+    plan_pasted "$E2E_TMP/text-$text"
+    e2e_until 150 e2e_overlay || e2e_fail "notification $text: no overlay"
+    row "notification-$text" Notification 12 "$(e2e_overlay)"
+    box=$ROW_WINDOW
+    if [ "${BOXES_MINIMIZE_OFFERED:-0}" = 1 ] && [ $text = short ]; then
+        # Minimized anyway: what brings the main window to the front brings the box back.
+        xdotool windowminimize "$box"
+        e2e_until 50 sh -c "! xwininfo -id $box | grep -q IsViewable" || e2e_fail "the box could not be minimized"
+        xdotool windowactivate "$MAIN" 2>/dev/null || true
+        e2e_until 50 sh -c "xwininfo -id $box | grep -q IsViewable" ||
+            e2e_fail "the minimized box did not come back with the main window"
+        e2e_log "the minimized box came back with the main window"
+    fi
+    e2e_focus "$box"
+    xdotool key Return
+    e2e_until 50 gone Notification || e2e_fail "notification $text: the box did not close"
+    e2e_until 50 e2e_no_overlay || e2e_fail "notification $text: the overlay stayed"
+done
+
+# --- The Minimize question ------------------------------------------------------------
+e2e_client_click "$MAIN" 401 313 197 277
+row minimize-question "Reminder is not started" 23 "$MAIN"
+xdotool key n
+e2e_until 50 gone "Reminder is not started" || e2e_fail "the question did not close"
+e2e_pass
