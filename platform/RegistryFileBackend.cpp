@@ -401,7 +401,10 @@ private:
         ::localtime_r(&now, &local);
         std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
         for (int n = 1; n < 100; ++n) {
-            const auto name = m_target + kDamagedSuffix + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+            // Appended piece by piece: "-" + std::to_string(n) trips GCC 12's -Wrestrict at -O3.
+            std::string name = m_target + kDamagedSuffix + stamp;
+            if (n > 1)
+                name.append(1, '-').append(std::to_string(n));
             // A hard link never replaces an existing file; the save then renames over
             // the old name, so the damaged content lives on under the new one.
             if (::link(m_target.c_str(), name.c_str()) == 0)

@@ -162,12 +162,17 @@ std::vector<std::int16_t> samples() {
 std::vector<char> waveImage() {
     const std::vector<std::int16_t> s = samples();
     const std::uint32_t dataSize = std::uint32_t(s.size() * 2);
-    std::vector<char> out;
-    out.reserve(44 + dataSize);
-    auto bytes = [&out](const char* p, std::size_t n) { out.insert(out.end(), p, p + n); };
-    auto le = [&out](std::uint32_t v, int n) {
+    // Filled in place: the image's size is known, and growing a vector by inserts makes
+    // GCC 12 at -O3 warn of an overflow that can't happen.
+    std::vector<char> out(44 + dataSize);
+    std::size_t at = 0;
+    auto bytes = [&](const char* p, std::size_t n) {
+        std::copy_n(p, n, out.begin() + std::ptrdiff_t(at));
+        at += n;
+    };
+    auto le = [&](std::uint32_t v, int n) {
         for (int b = 0; b < n; ++b)
-            out.push_back(char(std::uint8_t(v >> (8 * b))));
+            out[at++] = char(std::uint8_t(v >> (8 * b)));
     };
     bytes("RIFF", 4);
     le(36 + dataSize, 4); // everything after this field

@@ -50,7 +50,8 @@ inline Bytes utf16(const std::u16string& text, bool terminated = true)
 
 inline std::string shown(const std::u16string& text)
 {
-    return "\"" + toUtf8(text) + "\"";
+    std::string quoted(1, '"'); // not "\"" + ...: GCC 12's -Wrestrict at -O3
+    return quoted.append(toUtf8(text)).append(1, '"');
 }
 
 // Runs the operation and checks that it raises exactly this message.
@@ -80,6 +81,11 @@ struct ReadRow {
     const char* error;   // expected message, "" when none
 };
 
+// GCC 12 at -O3 takes the vectors of this table's temporaries for uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 inline std::vector<ReadRow> readRows()
 {
     return {
@@ -101,6 +107,9 @@ inline std::vector<ReadRow> readRows()
         {"REG_BINARY without data reads empty", true, {RegBinary, {}}, u"", ""},
     };
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 inline std::vector<Case> cases()
 {
