@@ -4,6 +4,7 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Application.h"
+#include "platform/Pictures.h"
 #include "platform/Resources.h"
 #include "theme/Theme.h"
 
