@@ -18,8 +18,6 @@ public:
     void Button1Click(QObject* Sender);
     void FormCreate(QObject* Sender);
 
-    void setVisible(bool visible) override;
-
 protected:
     void hideEvent(QHideEvent* event) override;
 
