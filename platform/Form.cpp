@@ -298,7 +298,9 @@ void Form::prepareWindow()
         winId();
         windowHandle()->setTransientParent(g_mainForm->windowHandle());
     }
-    if (windowFlags().testFlag(Qt::FramelessWindowHint)) {
+    // The main window keeps the operations Qt gives it: narrowed, openbox refused the
+    // move its drawn caption asks for.
+    if (!main && windowFlags().testFlag(Qt::FramelessWindowHint)) {
         int functions = 0;
         if (m_borderStyle == BorderStyle::Dialog)
             functions = FunctionMove | FunctionClose | (main ? FunctionMinimize : 0);

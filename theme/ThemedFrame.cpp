@@ -136,10 +136,14 @@ void ThemedFrame::mousePressEvent(QMouseEvent* event) {
         update(closeButtonRect());
         return;
     }
-    // A press on the caption bar activates the window, as on a window manager's own
-    // caption; the move below takes the pointer, so no click reaches the window manager.
-    window()->raise();
-    window()->activateWindow();
+    // A press on the caption bar of an inactive window activates it, as on a window
+    // manager's own caption; the move below takes the pointer, so no click reaches the
+    // window manager. An active window is left alone: asking again for activation just
+    // before the move made openbox drop the move.
+    if (!window()->isActiveWindow()) {
+        window()->raise();
+        window()->activateWindow();
+    }
     // The window system's own move; where it has none, the frame moves the window.
     QWindow* handle = window()->windowHandle();
     if (!handle || !handle->startSystemMove()) {
