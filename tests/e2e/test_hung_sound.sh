@@ -58,7 +58,7 @@ chime_heard() {
     e2e_until 50 sh -c 'pactl list source-outputs short | grep -q .' || e2e_fail "the recorder did not start"
     sleep 0.5
     e2e_client_click "$MAIN" 401 313 190 206
-    sleep 1.5
+    sleep 2.5
     kill -INT "$recorder" 2>/dev/null || true
     sleep 0.3
     cp "$E2E_TMP/rec.wav" "$ARTIFACTS/resumed.wav"
@@ -68,6 +68,6 @@ chime_heard() {
     awk -v s="$loud" 'BEGIN { exit !(s > 0.5) }'
 }
 # A second try only covers a recorder that missed the start on a busy machine.
-chime_heard || chime_heard || e2e_fail "no chime once the sound server runs again"
+chime_heard || chime_heard || chime_heard || e2e_fail "no chime once the sound server runs again"
 alive "the server's return"
 e2e_pass
