@@ -1,6 +1,6 @@
 #include "Unit2.h"
 
-#include "platform/ErrorReport.h"
+#include "platform/dialogs/ErrorReport.h"
 #include "platform/Shell.h"
 
 #include <QGuiApplication>

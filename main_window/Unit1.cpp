@@ -3,8 +3,8 @@
 #include "notification/Unit3.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
-#include "platform/ErrorReport.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/ErrorReport.h"
+#include "platform/dialogs/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/TimeFormat.h"
 

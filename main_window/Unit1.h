@@ -5,7 +5,7 @@
 #include "platform/Controls.h"
 #include "platform/Form.h"
 #include "platform/Timer.h"
-#include "platform/TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QByteArray>
 

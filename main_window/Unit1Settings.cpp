@@ -2,7 +2,7 @@
 
 #include "Unit1.h"
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/Exception.h"
 #include "platform/Resources.h"
-#include "platform/SoundPlayer.h"
+#include "platform/sound/SoundPlayer.h"
 
 bool TForm1::play_audio_notice() {
     // The image is released on every way out; the player keeps what it needs of it for as

@@ -3,7 +3,7 @@
 #include "Unit1.h"
 
 #include "platform/Application.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 #include "platform/TimeFormat.h"
 
 #include <QCheckBox>

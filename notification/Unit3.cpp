@@ -1,8 +1,8 @@
 #include "Unit3.h"
 
 #include "main_window/Unit1.h"
-#include "platform/ErrorReport.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/ErrorReport.h"
+#include "platform/dialogs/MessageBox.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "Application.h"
 
-#include "ErrorReport.h"
-#include "TimeFormat.h"
-#include "WindowSystem.h"
+#include "platform/dialogs/ErrorReport.h"
+#include "platform/TimeFormat.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QHelpEvent>
 #include <QSocketNotifier>

@@ -1,7 +1,7 @@
 #include "Controls.h"
 
-#include "ErrorReport.h"
-#include "TimeFormat.h"
+#include "platform/dialogs/ErrorReport.h"
+#include "platform/TimeFormat.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

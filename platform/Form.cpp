@@ -1,8 +1,8 @@
 #include "Form.h"
 
-#include "Application.h"
-#include "Modality.h"
-#include "WindowSystem.h"
+#include "platform/Application.h"
+#include "platform/windowing/Modality.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "Timer.h"
 
-#include "Clock.h"
+#include "platform/Clock.h"
 
 namespace platform {
 

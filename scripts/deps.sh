@@ -12,7 +12,7 @@ TEST_PACKAGES="$TEST_PACKAGES weston"
 
 # window managers of other families, for the table of boxes under each (tests/e2e/test_wm_*.sh)
 TEST_PACKAGES="$TEST_PACKAGES xfwm4 metacity icewm"
-# X11 requests Qt does not make (platform/WindowSystemX11.cpp)
+# X11 requests Qt does not make (platform/windowing/WindowSystemX11.cpp)
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
 
 install_missing() {

@@ -7,10 +7,10 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Controls.h"
-#include "platform/ErrorReport.h"
+#include "platform/dialogs/ErrorReport.h"
 #include "platform/Exception.h"
-#include "platform/MessageBox.h"
-#include "platform/MessageBoxText.h"
+#include "platform/dialogs/MessageBox.h"
+#include "platform/dialogs/MessageBoxText.h"
 #include "platform/TimeFormat.h"
 #include "platform/Timer.h"
 

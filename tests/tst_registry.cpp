@@ -2,8 +2,8 @@
 // the file itself must guarantee (format, foreign content, damage, permissions, two
 // copies saving at once).
 
-#include "platform/RegistryFileBackend.h"
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryFileBackend.h"
+#include "platform/registry/RegistryHive.h"
 #include "windows/AccessorCases.h"
 
 #include <QCoreApplication>

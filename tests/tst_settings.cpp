@@ -6,8 +6,8 @@
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "platform/Application.h"
-#include "platform/RegistryFileBackend.h"
-#include "platform/RegistryHive.h"
+#include "platform/registry/RegistryFileBackend.h"
+#include "platform/registry/RegistryHive.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,7 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Resources.h"
-#include "platform/SoundPlayer.h"
+#include "platform/sound/SoundPlayer.h"
 #include "platform/TimeFormat.h"
 
 #include <QDateTimeEdit>

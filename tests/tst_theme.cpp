@@ -9,7 +9,7 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Clock.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 #include "platform/Resources.h"
 #include "platform/TimeFormat.h"
 #include "theme/StyleData.h"

@@ -9,7 +9,7 @@
 #include "notification/Unit3.h"
 #include "platform/Clock.h"
 #include "platform/TimeFormat.h"
-#include "platform/TrayIcon.h"
+#include "platform/tray/TrayIcon.h"
 
 #include <QAction>
 #include <QDateTimeEdit>

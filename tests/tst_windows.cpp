@@ -10,7 +10,7 @@
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "platform/Application.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 #include "theme/Theme.h"
 
 #include <QCheckBox>

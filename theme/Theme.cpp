@@ -5,7 +5,7 @@
 #include "ThemedStyle.h"
 
 #include "platform/Form.h"
-#include "platform/MessageBox.h"
+#include "platform/dialogs/MessageBox.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ThemedStyle.h"
 
-#include "platform/Modality.h"
+#include "platform/windowing/Modality.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

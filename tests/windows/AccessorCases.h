@@ -2,7 +2,7 @@
 // The registry accessor's cases, one table for every back end: the Qt test runs it on
 // the file hive, the cross-built runner under Wine on the Win32 registry. Plain C++.
 
-#include "platform/RegistryCore.h"
+#include "platform/registry/RegistryCore.h"
 
 #include <functional>
 #include <string>

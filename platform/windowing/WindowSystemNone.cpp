@@ -1,4 +1,4 @@
-#include "WindowSystem.h"
+#include "platform/windowing/WindowSystem.h"
 
 namespace platform {
 

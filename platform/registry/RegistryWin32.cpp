@@ -1,6 +1,6 @@
 // The accessor's store on Windows: the registry itself, through the Win32 functions.
 
-#include "RegistryCore.h"
+#include "platform/registry/RegistryCore.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "ErrorReport.h"
 
-#include "Application.h"
-#include "Exception.h"
-#include "MessageBox.h"
+#include "platform/Application.h"
+#include "platform/Exception.h"
+#include "platform/dialogs/MessageBox.h"
 
 namespace platform {
 

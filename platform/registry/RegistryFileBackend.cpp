@@ -1,6 +1,6 @@
 #include "RegistryFileBackend.h"
 
-#include "RegistryHive.h"
+#include "platform/registry/RegistryHive.h"
 
 #include <algorithm>
 #include <atomic>

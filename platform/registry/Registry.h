@@ -3,7 +3,7 @@
 // ERegistryException for the default error report.
 
 #include "platform/Exception.h"
-#include "platform/RegistryCore.h"
+#include "platform/registry/RegistryCore.h"
 
 #include <QString>
 

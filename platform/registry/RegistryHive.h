@@ -3,7 +3,7 @@
 // ("Windows Registry Editor Version 5.00"), which a user can read and edit and which
 // imports into a Windows registry as it stands. Plain C++; the file is outside input.
 
-#include "RegistryCore.h"
+#include "platform/registry/RegistryCore.h"
 
 #include <string>
 #include <unordered_map>

@@ -2,7 +2,7 @@
 // The per-user registry kept in one hive file, $XDG_CONFIG_HOME/tockly/registry.reg
 // (~/.config/tockly/registry.reg when that is unset), for systems without a registry.
 
-#include "RegistryCore.h"
+#include "platform/registry/RegistryCore.h"
 
 #include <chrono>
 #include <string>

@@ -1,6 +1,6 @@
 #include "TrayIcon.h"
 
-#include "Application.h"
+#include "platform/Application.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -9,7 +9,7 @@
 #include <QTimer>
 
 #ifdef TOCKLY_SNI
-#include "StatusNotifierItem.h"
+#include "platform/tray/StatusNotifierItem.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusPendingCallWatcher>

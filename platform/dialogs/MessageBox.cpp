@@ -1,9 +1,9 @@
 #include "MessageBox.h"
 
-#include "Form.h"
-#include "MessageBoxText.h"
-#include "Modality.h"
-#include "WindowSystem.h"
+#include "platform/Form.h"
+#include "platform/dialogs/MessageBoxText.h"
+#include "platform/windowing/Modality.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QApplication>
 #include <QEventLoop>
