@@ -176,6 +176,23 @@ QColor shadeOfRow(int y, int n)
     return QColor(blend(86, 47, t), blend(85, 46, t), blend(82, 43, t));
 }
 
+// White ink (coverage per pixel) on the icons' shaded grey, clipped to a shape's coverage.
+QImage whiteOnShade(int n, const std::vector<double>& ink, const std::vector<double>& shape)
+{
+    QImage image(n, n, QImage::Format_ARGB32);
+    for (int y = 0; y < n; ++y) {
+        const QColor shade = shadeOfRow(y, n);
+        for (int x = 0; x < n; ++x) {
+            const std::size_t i = std::size_t(y) * n + std::size_t(x);
+            const double a = ink[i];
+            image.setPixel(x, y,
+                           qRgba(blend(shade.red(), 255, a), blend(shade.green(), 255, a),
+                                 blend(shade.blue(), 255, a), blend(0, 255, shape[i])));
+        }
+    }
+    return image;
+}
+
 // The 16 px picture, shared by the tray and the program icon: the clock face alone.
 // It is laid out on the pixel grid: the ring's centre is a pixel corner and its radii
 // are whole pixels, so its top, bottom and sides are sharp two-pixel bands and only the
@@ -193,16 +210,7 @@ QImage smallIcon()
         p.drawRect(QRectF(7, 7, 4, 2));  // to 3
     });
     sharpen(ink);
-    QImage image(n, n, QImage::Format_ARGB32);
-    for (int y = 0; y < n; ++y) {
-        const QColor shade = shadeOfRow(y, n);
-        for (int x = 0; x < n; ++x) {
-            const double a = ink[std::size_t(y) * n + std::size_t(x)];
-            image.setPixel(x, y,
-                           qRgba(blend(shade.red(), 255, a), blend(shade.green(), 255, a),
-                                 blend(shade.blue(), 255, a), 255));
-        }
-    }
+    QImage image = whiteOnShade(n, ink, std::vector<double>(std::size_t(n) * n, 1.0));
     // Softened corners: the corner pixels half clear, their neighbours in the side
     // columns a touch.
     auto setAlpha = [&image](int x, int y, int alpha) {
@@ -238,18 +246,7 @@ QImage faceIcon(int n)
     const auto square = coverage(n, n, [n, u](QPainter& p) {
         p.drawRoundedRect(QRectF(0, 0, n, n), 1.2 * u, 1.2 * u);
     });
-    QImage image(n, n, QImage::Format_ARGB32);
-    for (int y = 0; y < n; ++y) {
-        const QColor shade = shadeOfRow(y, n);
-        for (int x = 0; x < n; ++x) {
-            const std::size_t i = std::size_t(y) * n + std::size_t(x);
-            const double a = ink[i];
-            image.setPixel(x, y,
-                           qRgba(blend(shade.red(), 255, a), blend(shade.green(), 255, a),
-                                 blend(shade.blue(), 255, a), blend(0, 255, square[i])));
-        }
-    }
-    return image;
+    return whiteOnShade(n, ink, square);
 }
 
 // The larger sizes: the whole alarm clock in white on the shaded rounded square.
@@ -267,18 +264,7 @@ QImage largeIcon(int n)
     if (n <= 32)
         sharpen(ink);
 
-    QImage image(n, n, QImage::Format_ARGB32);
-    for (int y = 0; y < n; ++y) {
-        const QColor shade = shadeOfRow(y, n);
-        for (int x = 0; x < n; ++x) {
-            const std::size_t i = std::size_t(y) * n + std::size_t(x);
-            const double a = ink[i];
-            image.setPixel(x, y,
-                           qRgba(blend(shade.red(), 255, a), blend(shade.green(), 255, a),
-                                 blend(shade.blue(), 255, a), blend(0, 255, square[i])));
-        }
-    }
-    return image;
+    return whiteOnShade(n, ink, square);
 }
 
 bool write(const QString& path, const QByteArray& bytes)

@@ -1,6 +1,7 @@
 // The reminder scheduler: planning, stopping, rejection and the one-shot check.
 
 #include "support/BoxWatcher.h"
+#include "support/ClockDriver.h"
 #include "support/TestMain.h"
 
 #include "app/Startup.h"
@@ -16,29 +17,17 @@
 
 using platform::TimeFormatter;
 
-class TestScheduler : public QObject {
+class TestScheduler : public QObject, private ClockDriver {
     Q_OBJECT
 private:
-    platform::TestClock m_clock;
-
-    void pick(const QTime& time) { Form1->DateTimePicker1->setDateTime(QDateTime(QDate(2026, 1, 1), time)); }
     void pressStart() { Form1->Button_run_notification->click(); }
     QString status() const { return Form1->Label_status->text(); }
     QString button() const { return Form1->Button_run_notification->text(); }
-    // One check at the given time of day; true when it handed over to the overlay.
-    bool tickAt(const QTime& time)
-    {
-        m_clock.setTime(time);
-        BoxWatcher watcher;
-        Form1->Timer1->tickNow();
-        return !watcher.seen.isEmpty();
-    }
 
 private slots:
     void init()
     {
-        platform::Clock::setInstance(&m_clock);
-        m_clock.set(QDateTime(QDate(2026, 1, 1), QTime(9, 0, 0)));
+        install();
         TimeFormatter::setPatternForTest("%H:%M:%S");
         app::createForms();
         notice_time.clear();
@@ -47,7 +36,7 @@ private slots:
     {
         app::destroyForms();
         TimeFormatter::setPatternForTest({});
-        platform::Clock::setInstance(nullptr);
+        uninstall();
         QVERIFY(BoxWatcher::visibleBox() == nullptr);
     }
 

@@ -3,6 +3,7 @@
 // stored, shown and fired at that very second.
 
 #include "support/BoxWatcher.h"
+#include "support/ClockDriver.h"
 #include "support/Keys.h"
 #include "support/TestMain.h"
 
@@ -57,32 +58,21 @@ const QTime kSamples[] = {QTime(0, 0, 0), QTime(9, 5, 7), QTime(12, 0, 0), QTime
 
 } // namespace
 
-class TestTimeFormats : public QObject {
+class TestTimeFormats : public QObject, private ClockDriver {
     Q_OBJECT
 private:
-    platform::TestClock m_clock;
-
-    void pick(const QTime& time) { Form1->DateTimePicker1->setDateTime(QDateTime(QDate(2026, 1, 1), time)); }
-    bool tickAt(const QTime& time)
-    {
-        m_clock.setTime(time);
-        BoxWatcher watcher;
-        Form1->Timer1->tickNow();
-        return !watcher.seen.isEmpty();
-    }
 
 private slots:
     void init()
     {
-        platform::Clock::setInstance(&m_clock);
-        m_clock.set(QDateTime(QDate(2026, 1, 1), QTime(9, 0, 0)));
+        install();
         notice_time.clear();
     }
     void cleanup()
     {
         app::destroyForms();
         TimeFormatter::setPatternForTest({});
-        platform::Clock::setInstance(nullptr);
+        uninstall();
         QVERIFY(BoxWatcher::visibleBox() == nullptr);
     }
 

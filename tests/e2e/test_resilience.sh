@@ -25,11 +25,13 @@ plan_pasted() {
     E2E_PIDS+=($!)
     sleep 0.2
     e2e_focus "$main"
-    e2e_client_click "$main" 401 313 25 125
-    xdotool type --delay 40 "$(date -d "+$1 seconds" +%H:%M:%S)"
+    # The paste first: a long text can take a while to arrive, and the time is typed
+    # only once it is in, so the reminder is still ahead when Start is pressed.
     e2e_client_click "$main" 401 313 30 175
     xdotool key ctrl+a BackSpace ctrl+v
     sleep 0.5
+    e2e_client_click "$main" 401 313 25 125
+    xdotool type --delay 40 "$(date -d "+$1 seconds" +%H:%M:%S)"
     e2e_client_click "$main" 401 313 70 277
 }
 
