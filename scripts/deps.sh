@@ -9,6 +9,7 @@ TEST_PACKAGES="$TEST_PACKAGES python3-gi gir1.2-glib-2.0"  # a StatusNotifierWat
 # Wayland sessions: Qt's platform plugin, and weston to test under
 RUN_PACKAGES="$RUN_PACKAGES qt6-wayland"
 TEST_PACKAGES="$TEST_PACKAGES weston"
+TEST_PACKAGES="$TEST_PACKAGES kwin-wayland"  # a Wayland compositor that places dialogs by their parent (tests/e2e/test_wayland_kwin.sh)
 
 # window managers of other families, for the table of boxes under each (tests/e2e/test_wm_*.sh)
 TEST_PACKAGES="$TEST_PACKAGES xfwm4 metacity icewm"

@@ -4,7 +4,7 @@
 # output. Its background is one flat colour and it has no panel, so every pixel that is
 # not the background belongs to a window of the program.
 #
-#   wl_desktop                  # Xvfb and weston; sets WAYLAND_DISPLAY
+#   wl_desktop [kwin]           # Xvfb and weston (or KWin); sets WAYLAND_DISPLAY
 #   wl_start                    # the program under QT_QPA_PLATFORM=wayland; PROGRAM_PID
 #   wl_shot NAME                # the screen into $E2E_TMP/NAME.png
 #   wl_windows NAME             # "X Y W H" around every window on that screenshot
@@ -17,6 +17,22 @@ wl_desktop() {
     start_xvfb "$E2E_TMP/xvfb.log" || { cat "$E2E_TMP/xvfb.log"; e2e_fail "Xvfb did not start"; }
     E2E_PIDS+=("$XVFB_PID")
     E2E_DISPLAY_NUM=$XVFB_DISPLAY_NUM
+    export WAYLAND_DISPLAY=tockly-e2e
+    read -r w h <<<"$WL_SIZE"
+    if [ "${1:-}" = kwin ]; then
+        # KWin places a dialog over the window it belongs to (weston places every new
+        # window at random). It draws no background: the screen stays black. Its binary
+        # carries a file capability that a container cannot grant, so that running it
+        # fails there; a copy carries none.
+        WL_BACKGROUND="0 0 0"
+        cp /usr/bin/kwin_wayland "$E2E_TMP/kwin_wayland"
+        "$E2E_TMP/kwin_wayland" --x11-display "$DISPLAY" --socket "$WAYLAND_DISPLAY" --width "$w" --height "$h" \
+            --no-lockscreen --no-global-shortcuts --no-kactivities >"$E2E_TMP/kwin.log" 2>&1 &
+        E2E_PIDS+=($!)
+        e2e_until 150 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
+            { cat "$E2E_TMP/kwin.log"; e2e_fail "KWin did not start"; }
+        return
+    fi
     # No on-screen keyboard popping up over the program when a text field takes the focus.
     cat >"$E2E_TMP/weston.ini" <<'EOF'
 [core]
@@ -32,11 +48,9 @@ focus-animation=none
 [input-method]
 path=
 EOF
-    read -r w h <<<"$WL_SIZE"
-    weston --backend=x11-backend.so --width="$w" --height="$h" --socket=tockly-e2e \
+    weston --backend=x11-backend.so --width="$w" --height="$h" --socket="$WAYLAND_DISPLAY" \
         --config="$E2E_TMP/weston.ini" --idle-time=0 >"$E2E_TMP/weston.log" 2>&1 &
     E2E_PIDS+=($!)
-    export WAYLAND_DISPLAY=tockly-e2e
     e2e_until 150 test -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ||
         { cat "$E2E_TMP/weston.log"; e2e_fail "weston did not start"; }
     # The desktop is up once its background is drawn (weston's first frame waits for
@@ -92,20 +106,24 @@ if query == "about":
     # The About window has a white client area with a dark grey line (51, 51, 51) down its left
     # edge and along its top: the longest such vertical line gives its corner.
     grey = b"\x33\x33\x33"
-    runs = [0] * width
+    runs = {}  # x: grey pixels ending at this row
     best = (0, 0, 0)  # length, x, bottom y
-    rows = []
     for y in range(height):
-        px = pixels(y)
-        rows.append(px)
-        for x in range(width):
-            runs[x] = runs[x] + 1 if px[x] == grey else 0
-            if runs[x] > best[0]:
-                best = (runs[x], x, y)
+        r, found, i = row(y), {}, 0
+        while (i := r.find(grey, i)) >= 0:
+            if i % 3:
+                i += 1
+                continue
+            x = i // 3
+            found[x] = runs.get(x, 0) + 1
+            if found[x] > best[0]:
+                best = (found[x], x, y)
+            i += 3
+        runs = found
     length, x0, y1 = best
     if length >= 100:
         y0 = y1 - length + 1
-        top = rows[y0]
+        top = pixels(y0)
         x1 = x0
         while x1 + 1 < width and top[x1 + 1] == grey:
             x1 += 1

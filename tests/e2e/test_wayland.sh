@@ -40,7 +40,8 @@ main_at dragged
 e2e_log "dragged to $mx,$my"
 
 # About. Where it comes up is the compositor's choice on Wayland: weston puts every new
-# window at a random place, owner or not, so its place is only logged.
+# window at a random place, owner or not, so its place is only logged here
+# (test_wayland_kwin.sh checks it under a compositor that places it by its owner).
 xdotool mousemove $((cx + 321)) $((cy + 277)) click 1
 about_shown() { wl_shot about && [ -n "$(wl_about_client about)" ]; }
 e2e_until 50 about_shown ||
