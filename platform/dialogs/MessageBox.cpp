@@ -12,6 +12,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
@@ -21,6 +23,8 @@
 #include <QStyle>
 #include <QTextLayout>
 #include <QWindow>
+
+#include <utility>
 
 namespace platform {
 
@@ -136,7 +140,7 @@ void fitTextToScreen(QMessageBox& box, const QRect& area)
 // buttons on one side take as much room again on the other. Estimated generously,
 // with no knowledge of the window manager at hand: the desktop's title font, bold and
 // at least 11 points, and room for three buttons on each side of the title.
-int titleBarWidth(const QString& title)
+QFont titleFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
     if (font.pointSizeF() > 0)
@@ -144,9 +148,13 @@ int titleBarWidth(const QString& title)
     else
         font.setPixelSize(qMax(font.pixelSize(), 15));
     font.setBold(true);
-    const QFontMetrics metrics(font);
-    const int barHeight = metrics.height() + 8;
-    return metrics.horizontalAdvance(title) + 6 * barHeight;
+    return font;
+}
+int titleBarHeight() { return QFontMetrics(titleFont()).height() + 8; }
+
+int titleBarWidth(const QString& title)
+{
+    return QFontMetrics(titleFont()).horizontalAdvance(title) + 6 * titleBarHeight();
 }
 
 // A row of its own under the box's content, as wide as the title bar needs: the box
@@ -164,24 +172,66 @@ void keepTitleInView(QMessageBox& box, int most)
 
 // A box that comes up centred on its owner, frame included: a dialog kept with its owner
 // that the window manager may neither minimize nor maximize.
+//
+// On Wayland the box draws its own frame: a title bar with the title and a close button,
+// and a thin border. The frame Qt draws there when the compositor draws none always
+// offers minimize and maximize, whatever the box allows.
 class OwnedBox : public QMessageBox {
 public:
-    explicit OwnedBox(QWidget* owner) : m_owner(owner)
+    explicit OwnedBox(QWidget* owner) : m_owner(owner), m_drawnFrame(Form::onWayland())
     {
-        setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        if (m_drawnFrame) {
+            // Alone: Qt drops it from flags that name buttons of a frame.
+            setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+            setContentsMargins(1, titleBarHeight(), 1, 1);
+        } else {
+            setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+        }
     }
 
 protected:
     void showEvent(QShowEvent* event) override
     {
         QMessageBox::showEvent(event); // the box has its final size from here on
-        m_margins = expectedFrameMargins(this);
+        m_margins = m_drawnFrame ? QMargins() : expectedFrameMargins(this);
         place();
+    }
+
+    void paintEvent(QPaintEvent* event) override
+    {
+        QMessageBox::paintEvent(event);
+        if (m_drawnFrame)
+            paintFrame();
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        const QPoint at = event->position().toPoint();
+        if (!m_drawnFrame || event->button() != Qt::LeftButton || at.y() >= titleBarHeight()) {
+            QMessageBox::mousePressEvent(event);
+            return;
+        }
+        m_closePressed = closeButtonRect().contains(at);
+        if (!m_closePressed && windowHandle())
+            windowHandle()->startSystemMove();
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        const bool pressed = std::exchange(m_closePressed, false);
+        if (pressed && event->button() == Qt::LeftButton &&
+            closeButtonRect().contains(event->position().toPoint())) {
+            close(); // as the window system's close box does
+            return;
+        }
+        QMessageBox::mouseReleaseEvent(event);
     }
 
     bool event(QEvent* event) override
     {
+        if (m_drawnFrame && event->type() == QEvent::ActivationChange)
+            update(0, 0, width(), titleBarHeight());
         const bool result = QMessageBox::event(event);
         // The window manager's frame, once it is known, if it is not the one expected.
         if (event->type() == QEvent::Move && windowHandle() && !m_corrected) {
@@ -212,9 +262,45 @@ private:
         setGeometry(QRect(topLeft + QPoint(m_margins.left(), m_margins.top()), size()));
     }
 
+    QRect closeButtonRect() const
+    {
+        const int bar = titleBarHeight();
+        return {width() - 1 - bar, 0, bar, bar};
+    }
+
+    void paintFrame()
+    {
+        QPainter painter(this);
+        const bool active = isActiveWindow();
+        const QPalette& colours = palette();
+        const int bar = titleBarHeight();
+        painter.fillRect(0, 0, width(), bar, colours.color(QPalette::Window).darker(active ? 118 : 106));
+        const QColor text = colours.color(active ? QPalette::Active : QPalette::Disabled, QPalette::WindowText);
+        painter.setPen(text);
+        painter.setFont(titleFont());
+        // Centred on the bar, clear of the close button; the box is wide enough for it.
+        const QRect close = closeButtonRect();
+        const int side = width() - close.left();
+        painter.drawText(QRect(side, 0, width() - 2 * side, bar), Qt::AlignCenter | Qt::TextSingleLine,
+                         windowTitle());
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        QPen pen(text, 1.6);
+        painter.setPen(pen);
+        const QPointF c = QRectF(close).center();
+        const qreal arm = bar / 6.0;
+        painter.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
+        painter.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(colours.color(QPalette::Dark));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(0, 0, width() - 1, height() - 1));
+    }
+
     QPointer<QWidget> m_owner;
+    const bool m_drawnFrame;
     QMargins m_margins;
     bool m_corrected = false;
+    bool m_closePressed = false;
 };
 
 } // namespace

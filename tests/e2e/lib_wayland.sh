@@ -9,6 +9,7 @@
 #   wl_shot NAME                # the screen into $E2E_TMP/NAME.png
 #   wl_windows NAME             # "X Y W H" around every window on that screenshot
 #   wl_about_client NAME        # "X Y W H" of About's client area on it
+#   wl_box NAME                 # "X Y W H RUNS" of a message box over the overlay on it
 
 WL_BACKGROUND="192 128 64" # weston.ini's background-color below
 WL_SIZE="1280 800"
@@ -128,6 +129,25 @@ if query == "about":
         while x1 + 1 < width and top[x1 + 1] == grey:
             x1 += 1
         print(x0, y0, x1 - x0 + 1, length)
+elif query == "box":
+    # A message box over the darkened screen: the bounding box of the bright pixels (the
+    # pointer in the corner left out), then the runs of columns in its title bar that
+    # hold anything but the colour of the bar, each as "FIRST-LAST".
+    bright = [(x, y) for y in range(height) for x, p in enumerate(pixels(y))
+              if max(p) > 120 and not (x >= 1240 and y >= 760)]
+    if bright:
+        x0, x1 = min(x for x, _ in bright), max(x for x, _ in bright)
+        y0, y1 = min(y for _, y in bright), max(y for _, y in bright)
+        bar = pixels(y0 + 3)[x0 + 3]
+        marked = sorted({x for y in range(y0 + 3, y0 + 18) for x, p in enumerate(pixels(y))
+                         if x0 + 1 < x < x1 - 1 and p != bar})
+        runs = []
+        for x in marked:
+            if runs and x - runs[-1][1] <= 6:
+                runs[-1][1] = x
+            else:
+                runs.append([x, x])
+        print(x0, y0, x1 - x0 + 1, y1 - y0 + 1, " ".join(f"{a}-{b}" for a, b in runs))
 ' "$1" $WL_SIZE "$WL_BACKGROUND"
 }
 wl_windows() {
@@ -140,6 +160,7 @@ wl_windows() {
     [ "$w" -gt 1 ] && echo "$((x - 1)) $((y - 1)) $w $h"
 }
 wl_about_client() { wl_analyse about "$1"; }
+wl_box() { wl_analyse box "$1"; }
 
 # Takes screenshot $1 and is true when its windows have the bounding box size $2 x $3,
 # within two pixels (the program draws its frame; nothing is added to it).

@@ -2,7 +2,8 @@
 # The program on a Wayland desktop (weston) with no tray: the main window in its drawn
 # frame, the clock in its caption, a drag by the caption, the About window, a
 # reminder that darkens the screen to a third and whose acknowledgement brings the main
-# window back, and Minimize with no tray, from which the acknowledgement brings it back.
+# window back, and Minimize with no tray, from which the acknowledgement brings it back;
+# message boxes in a frame of their own with nothing to minimize or maximize them.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/lib_wayland.sh"
 
@@ -76,9 +77,30 @@ plan() {
     xdotool mousemove $((cx + 30)) $((cy + 175)) click 1 sleep 0.2 key ctrl+a type --delay 10 "$2"
     xdotool mousemove $((cx + 70)) $((cy + 277)) click 1
 }
+# The message box over the overlay on screenshot $1: its place, and the middle of its
+# close button as "X Y". Its title bar shows its title in the middle and one button, the
+# close button, at its right end: nothing to minimize or maximize it with.
+box_at() {
+    local marks
+    read -r bx by bw bh marks <<<"$(wl_box "$1")"
+    [ -n "${bh:-}" ] || e2e_fail "no message box on the screen ($1)"
+    e2e_log "the box at $bx,$by (${bw}x${bh}); marks in its title bar at columns $marks"
+    read -ra marks <<<"$marks"
+    [ ${#marks[@]} = 2 ] || e2e_fail "the title bar of the box holds ${#marks[@]} things, expected the title and the close button ($1)"
+    local title=${marks[0]} close=${marks[1]} off
+    off=$(((${title%-*} + ${title#*-}) - (2 * bx + bw - 1)))
+    [ ${off#-} -le 6 ] || e2e_fail "the title of the box is not in the middle of its bar ($1)"
+    [ $((bx + bw - ${close#*-})) -le 30 ] || e2e_fail "no close button at the right end of the title bar ($1)"
+    close_at="$(((${close%-*} + ${close#*-}) / 2)) $((by + 10))"
+}
+# Acknowledges the message with Enter, or with its close button if $2 is "close".
 acknowledge() {
-    local box
-    xdotool key Return
+    if [ "${2:-}" = close ]; then
+        box_at "$1-box"
+        xdotool mousemove $close_at click 1
+    else
+        xdotool key Return
+    fi
     e2e_until 100 overlay_gone "$1" || e2e_fail "the overlay stayed up after the acknowledgement ($1)"
     e2e_until 100 wl_windows_sized "$1" $MAIN_W $MAIN_H || e2e_fail "the main window did not come back ($1)"
     wl_keep "$1"
@@ -93,6 +115,7 @@ sleep 0.5
 wl_shot fired
 dark_points fired || e2e_fail "the screen is not darkened to a third: $(wl_pixel fired 20 20), expected $dark"
 wl_keep fired notification
+box_at fired
 third() { read -r r g b <<<"$1"; echo "$((r * 85 / 255)) $((g * 85 / 255)) $((b * 85 / 255))"; }
 q1=$(wl_pixel fired $((cx + 6)) $((cy + 84))) q2=$(wl_pixel fired $((cx + 390)) $((cy + 240)))
 e2e_log "under the overlay: background $(wl_pixel fired 20 20) (expected $dark), window $p1 -> $q1, $p2 -> $q2"
@@ -107,7 +130,9 @@ plan 7 "Call Anna"
 xdotool mousemove $((cx + 197)) $((cy + 277)) click 1
 e2e_until 50 wl_nothing_shown minimized || e2e_fail "Minimize left a window on the screen"
 e2e_until 150 overlay_up fired-minimized || e2e_fail "no overlay for the reminder planned before Minimize"
-acknowledge back
+sleep 0.5
+wl_shot back-box
+acknowledge back close
 
 grep -q systemTrayWindowChanged "$E2E_TMP/program.log" && e2e_fail "Qt warned: $(grep systemTrayWindowChanged "$E2E_TMP/program.log")"
 e2e_pass
