@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
@@ -125,10 +126,17 @@ void syncPosition(QWindow* window)
         return;
     const QPoint real(reply->dst_x, reply->dst_y);
     std::free(reply);
+    // The X server counts device pixels, Qt's positions count the device-independent
+    // ones of the window's screen, whose corner is in device pixels. A difference of
+    // less than one unit is only rounding.
+    const qreal ratio = window->devicePixelRatio();
+    const QPoint corner = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
+    const QPointF believed = corner + QPointF(window->position() - corner) * ratio;
+    if (qAbs(believed.x() - real.x()) < ratio && qAbs(believed.y() - real.y()) < ratio)
+        return;
     // Asking for the place it already has: the window manager answers with where the
     // window is, which Qt takes as the truth.
-    if (window->position() != real)
-        window->setPosition(real);
+    window->setPosition(corner + (QPointF(real - corner) / ratio).toPoint());
 }
 
 void keepOffTaskbar(xcb_connection_t* c, xcb_window_t id)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program on dense screens: at two device pixels a point (Xft.dpi 192, as a desktop
 # sets it) and at one and a half (QT_SCALE_FACTOR=1.5) the main window, About and a
-# notification come up at that scale, and the header picture at 2x is the generator's
+# notification come up at that scale, the main window centred on the screen and About
+# over it, and the header picture at 2x is the generator's
 # 2x drawing, not the 1x picture with its pixels doubled. Screenshots are kept.
 source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop
@@ -12,6 +13,8 @@ S=1
 px() { awk -v v="$1" -v s="$S" 'BEGIN { printf "%d", v * s + 0.5 }'; }
 # Clicks a point of a window's client area given in the forms' units.
 sclick() { e2e_client_click "$1" "$(px "$2")" "$(px "$3")" "$(px "$4")" "$(px "$5")"; }
+# Whether a span (start $1, length $2) has its middle within 3 px of another's ($3, $4).
+centred() { local d=$(((2 * $1 + $2) - (2 * $3 + $4))); [ ${d#-} -le 6 ]; }
 set_xft_dpi() { xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "Xft.dpi:	$1"$'\n'; }
 
 run_at_scale() {
@@ -28,6 +31,14 @@ run_at_scale() {
     e2e_wait_window about || e2e_fail "no About window at scale $S"
     about=$(e2e_window about)
     sleep 0.3
+    local mx my mw mh ax ay aw ah
+    read -r mx my mw mh <<<"$(e2e_geometry "$main")"
+    read -r ax ay aw ah <<<"$(e2e_geometry "$about")"
+    e2e_log "scale $S: main window at $mx,$my, About at $ax,$ay (${aw}x$ah)"
+    centred "$mx" "$mw" 0 1280 && centred "$my" "$mh" 0 800 ||
+        e2e_fail "the main window is not centred on the screen at scale $S"
+    centred "$ax" "$aw" "$mx" "$mw" && centred "$ay" "$ah" "$my" "$mh" ||
+        e2e_fail "About is not centred over the main window at scale $S"
     e2e_shot "about_$tag"
     sclick "$about" 310 231 152 197 # Close
     e2e_until 50 sh -c '! xdotool search --all --onlyvisible --pid "$0" --name "^About$"' "$PROGRAM_PID" ||
