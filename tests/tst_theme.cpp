@@ -10,6 +10,7 @@
 #include "notification/Unit3.h"
 #include "platform/Clock.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/windowing/Modality.h"
 #include "platform/Resources.h"
 #include "platform/TimeFormat.h"
 #include "theme/StyleData.h"
@@ -25,6 +26,7 @@
 #include <QStyleOption>
 #include <QToolTip>
 #include <QtTest>
+#include <optional>
 
 using theme::StyleData;
 
@@ -532,6 +534,9 @@ private slots:
         QTest::newRow("normal") << "normal" << QColor(0x9F9F9F) << QColor(0xE8E8E8)
                                 << QColor(0xD3D3D3);
         QTest::newRow("hot") << "hot" << QColor(0xA37D6F) << QColor(0xF9A584) << QColor(0xF0906A);
+        // The window under a modal one: neither lit by the pointer nor greyed.
+        QTest::newRow("hot under a modal window") << "hot-blocked" << QColor(0x9F9F9F)
+                                                  << QColor(0xE8E8E8) << QColor(0xD3D3D3);
         QTest::newRow("pressed") << "pressed" << QColor(0xA5715D) << QColor(0xEF9F7F)
                                  << QColor(0xF0906A);
         QTest::newRow("disabled") << "disabled" << QColor(0xC5C5C5) << QColor(0xF0F0F0)
@@ -545,8 +550,11 @@ private slots:
         createThemedForms();
         Form1->show();
         QPushButton* button = Form1->Button2;
-        if (state == QLatin1String("hot"))
+        std::optional<platform::WindowDisabler> modal;
+        if (state.startsWith(QLatin1String("hot")))
             button->setAttribute(Qt::WA_UnderMouse, true);
+        if (state == QLatin1String("hot-blocked"))
+            modal.emplace(Form2);
         else if (state == QLatin1String("pressed"))
             button->setDown(true);
         else if (state == QLatin1String("disabled"))

@@ -191,10 +191,13 @@ void ThemedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     case PE_PanelButtonCommand: {
         const bool pressed = option->state & (State_Sunken | State_On);
-        const Face& face = !enabled(option, widget)                    ? m_looks.buttonDisabled
-                           : pressed                           ? m_looks.buttonPressed
-                           : (option->state & State_MouseOver) ? m_looks.buttonHot
-                                                               : m_looks.buttonNormal;
+        // A window under a modal one takes no input: the pointer does not light its
+        // buttons up (the one that opened the modal window stayed lit until it closed).
+        const bool hot = (option->state & State_MouseOver) && !platform::disabledByModal(widget);
+        const Face& face = !enabled(option, widget) ? m_looks.buttonDisabled
+                           : pressed                ? m_looks.buttonPressed
+                           : hot                    ? m_looks.buttonHot
+                                                    : m_looks.buttonNormal;
         drawFace(painter, option->rect, face, pressed && enabled(option, widget));
         return;
     }
