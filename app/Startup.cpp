@@ -4,10 +4,14 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Application.h"
+#include "platform/Pictures.h"
 #include "platform/Resources.h"
 #include "theme/Theme.h"
 
+#include <QEvent>
 #include <QIcon>
+#include <QTimer>
+#include <QWindow>
 
 namespace app {
 
@@ -29,6 +33,28 @@ QIcon programIcon()
     }
     return icon;
 }
+
+// Gives the program its icon once the main window is on the screen. The icon belongs to
+// the task bar and the window list, not to the window's first frame; decoded and handed
+// to the window system in all its sizes before the first show, it held up the window by
+// about as much as all of its own controls, and the window manager read the icon's
+// hundred kilobytes before putting the window up.
+class IconOnceShown : public QObject {
+public:
+    explicit IconOnceShown(QWindow* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            // After the expose is through, with the first frame.
+            QTimer::singleShot(0, qApp, [] { platform::Application::setWindowIcon(programIcon()); });
+            deleteLater();
+        }
+        return false;
+    }
+};
 
 } // namespace
 
@@ -57,10 +83,13 @@ int run(platform::Application& application)
     theme::registerFonts();
     theme::trySetStyle(QStringLiteral("Brisko_3_2"));
     platform::Application::setTitle(QStringLiteral("Tockly"));
-    platform::Application::setWindowIcon(programIcon());
     createForms();
     platform::Application::addExitProcedure(destroyForms);
     Form1->show();
+    if (QWindow* window = Form1->windowHandle())
+        new IconOnceShown(window);
+    else
+        platform::Application::setWindowIcon(programIcon());
     return application.run();
 }
 

@@ -1,16 +1,24 @@
 /* When do a program's windows appear on the X display?
  *
  *   mapprobe launch HOLD_MS PROGRAM [ARGS...]
- *       Starts PROGRAM and prints "map_ms=T rss_kb=R": T is the time from just before
- *       the fork to the first MapNotify of a window of that process, R its VmRSS
- *       HOLD_MS after that. The process is then sent SIGTERM (SIGKILL if it lingers).
+ *       Starts PROGRAM and prints "map_ms=T wm_map_ms=W rss_kb=R", times from just
+ *       before the fork:
+ *         T  the first MapNotify of any window of that process, wherever it is mapped
+ *            (an override-redirect popup, or the client inside a window manager's
+ *            frame before the frame itself is mapped, count too);
+ *         W  the first window the window manager puts on the screen: the first
+ *            MapNotify on the root of a window that is not override-redirect and is
+ *            the process's own or a frame holding one of its windows;
+ *         R  its VmRSS HOLD_MS after W.
+ *       The process is then sent SIGTERM (SIGKILL if it lingers).
  *   mapprobe watch PID
  *       Prints "EPOCH_SECONDS WIDTH HEIGHT" for every window of process PID that is
  *       mapped, until killed.
  *
  * Windows are attributed to processes by the X-Resource extension, so programs that
- * set no _NET_WM_PID count too. Under a reparenting window manager the client is mapped
- * inside a frame: frames are watched from their CreateNotify on. */
+ * set no _NET_WM_PID count too. Every window created on the root is watched from its
+ * CreateNotify on, for its own MapNotify wherever it is mapped later (a client is mapped
+ * inside its frame before the frame is) and for its children's (a frame's client). */
 
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -88,9 +96,17 @@ static Display *open_display(void)
     return d;
 }
 
-/* Waits for the next MapNotify of a window of pid; returns it (0 on timeout or when
- * the process is gone). */
-static Window next_map(Display *d, pid_t pid, double deadline, int *width, int *height)
+/* A window of process pid that was mapped. */
+struct mapping {
+    double at;     /* CLOCK_MONOTONIC */
+    int on_screen; /* mapped on the root and not override-redirect: put there by the window manager */
+    int width, height;
+};
+
+/* Waits for the next MapNotify of a window of pid, or of a frame holding one; returns 0
+ * on timeout or when the process is gone. A client mapped inside a frame is reported
+ * twice: when it is mapped in the frame, and (on screen) when the frame is mapped. */
+static int next_map(Display *d, pid_t pid, double deadline, struct mapping *m)
 {
     Window root = DefaultRootWindow(d);
     struct pollfd pfd = {ConnectionNumber(d), POLLIN, 0};
@@ -99,18 +115,18 @@ static Window next_map(Display *d, pid_t pid, double deadline, int *width, int *
             XEvent e;
             XNextEvent(d, &e);
             if (e.type == CreateNotify && e.xcreatewindow.parent == root) {
-                XSelectInput(d, e.xcreatewindow.window, SubstructureNotifyMask);
-            } else if (e.type == MapNotify) {
-                Window w = owned_window(d, e.xmap.window, pid);
-                if (w) {
-                    XWindowAttributes a;
-                    *width = *height = 0;
-                    if (XGetWindowAttributes(d, e.xmap.window, &a)) {
-                        *width = a.width;
-                        *height = a.height;
-                    }
-                    return w;
+                /* Its own map wherever it happens, and its children's (a frame's client). */
+                XSelectInput(d, e.xcreatewindow.window, StructureNotifyMask | SubstructureNotifyMask);
+            } else if (e.type == MapNotify && owned_window(d, e.xmap.window, pid)) {
+                XWindowAttributes a;
+                m->at = now(CLOCK_MONOTONIC);
+                m->on_screen = e.xmap.event == root && !e.xmap.override_redirect;
+                m->width = m->height = 0;
+                if (XGetWindowAttributes(d, e.xmap.window, &a)) {
+                    m->width = a.width;
+                    m->height = a.height;
                 }
+                return 1;
             }
         }
         if (kill(pid, 0) != 0)
@@ -149,17 +165,23 @@ static int launch(int hold_ms, char **argv)
         execvp(argv[0], argv);
         _exit(127);
     }
-    int w = 0, h = 0;
-    Window win = next_map(d, pid, start + 30, &w, &h);
-    double mapped = now(CLOCK_MONOTONIC);
+    double first = 0, on_screen = 0;
+    struct mapping m;
+    while (!on_screen && next_map(d, pid, start + 30, &m)) {
+        if (!first)
+            first = m.at;
+        if (m.on_screen)
+            on_screen = m.at;
+    }
     int rc = 0;
-    if (!win) {
-        fprintf(stderr, "mapprobe: %s mapped no window\n", argv[0]);
+    if (!on_screen) {
+        fprintf(stderr, "mapprobe: %s put no window on the screen\n", argv[0]);
         rc = 1;
     } else {
         struct timespec hold = {hold_ms / 1000, (hold_ms % 1000) * 1000000L};
         nanosleep(&hold, NULL);
-        printf("map_ms=%.1f rss_kb=%ld\n", (mapped - start) * 1000, rss_kb(pid));
+        printf("map_ms=%.1f wm_map_ms=%.1f rss_kb=%ld\n", (first - start) * 1000, (on_screen - start) * 1000,
+               rss_kb(pid));
         fflush(stdout);
     }
     kill(pid, SIGTERM);
@@ -173,16 +195,16 @@ static int launch(int hold_ms, char **argv)
     return rc;
 }
 
+/* Windows put on the screen only: a client mapped inside its frame is reported once,
+ * when the frame is. */
 static int watch(pid_t pid)
 {
     Display *d = open_display();
     setvbuf(stdout, NULL, _IOLBF, 0);
-    for (;;) {
-        int w = 0, h = 0;
-        if (!next_map(d, pid, now(CLOCK_MONOTONIC) + 1e9, &w, &h))
-            break; /* the process is gone */
-        printf("%.6f %d %d\n", now(CLOCK_REALTIME), w, h);
-    }
+    struct mapping m;
+    while (next_map(d, pid, now(CLOCK_MONOTONIC) + 1e9, &m))
+        if (m.on_screen)
+            printf("%.6f %d %d\n", now(CLOCK_REALTIME), m.width, m.height);
     XCloseDisplay(d);
     return 0;
 }

@@ -68,39 +68,66 @@ if machine.get("quick") == "1":
 md.append("")
 
 # 1. Start-up ---------------------------------------------------------------------------
+# Two measures of the same start: the first window of the process mapped anywhere, and the
+# first window the window manager puts on the screen.
+MEASURES = [("map_ms", "first window mapped"), ("wm_map_ms", "first window on screen")]
 start = {}
 for l in lines("startup.txt"):
     peer, _round, rest = l.split(" ", 2)
     d = kv(rest)
-    start.setdefault(peer, []).append((num(d.get("map_ms")), num(d.get("rss_kb"))))
+    start.setdefault(peer, []).append({k: num(d.get(k)) for k in ("map_ms", "wm_map_ms", "rss_kb")})
 rounds = max((len(v) for v in start.values()), default=0)
-md.append("## 1. Start-up: process start to the first mapped window\n")
+md.append("## 1. Start-up: process start to the first window\n")
 md.append(f"{rounds} interleaved rounds per program (the order rotates every round; one round before "
-          "them is not counted). Measured by `tockly_bench_mapprobe`: from just before the fork to "
-          "the first MapNotify of a window of that process (attributed through X-Resource), "
-          "under Xvfb 1280×800 with openbox.\n")
-md.append("| Program | First window, ms | Resident memory 1 s after, MB |\n|---|---|---|")
-med_map, med_rss = {}, {}
-for peer, label in [("tockly", "Tockly"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`"),
-                    ("bareqt", "A bare Qt window (`tockly_bench_bareqt`), for reference")]:
+          "them is not counted). Measured by `tockly_bench_mapprobe` from just before the fork, two ways: "
+          "**mapped**, the first MapNotify of any window of that process wherever it is mapped (a popup, "
+          "or the client inside the window manager's frame before the frame is mapped, counts); and "
+          "**on screen**, the first MapNotify on the root of a window that is not override-redirect and "
+          "is the process's own or the frame holding it, which is when the window manager has put the "
+          "window on the screen. Windows are attributed to processes through X-Resource; Xvfb 1280×800 "
+          "with openbox.\n")
+md.append("| Program | First window mapped, ms | First window on screen, ms | Resident memory 1 s after, MB |"
+          "\n|---|---|---|---|")
+med = {k: {} for k, _ in MEASURES}
+med_rss = {}
+PEERS = [("tockly", "Tockly"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`"),
+         ("bareqt", "A bare Qt window (`tockly_bench_bareqt`)")]
+for peer, label in PEERS:
     vals = start.get(peer, [])
-    s_map, med_map[peer] = summary([v[0] for v in vals])
-    s_rss, med_rss[peer] = summary([v[1] / 1024 if v[1] else None for v in vals], "{:.1f}")
-    md.append(f"| {label} | {s_map} | {s_rss} |")
-r_x = med_map["tockly"] / med_map["xmessage"] if med_map.get("tockly") and med_map.get("xmessage") else None
-r_z = med_map["tockly"] / med_map["zenity"] if med_map.get("tockly") and med_map.get("zenity") else None
+    cells = []
+    for k, _ in MEASURES:
+        s_, med[k][peer] = summary([v[k] for v in vals])
+        cells.append(s_)
+    s_rss, med_rss[peer] = summary([v["rss_kb"] / 1024 if v["rss_kb"] else None for v in vals], "{:.1f}")
+    md.append(f"| {label} | {cells[0]} | {cells[1]} | {s_rss} |")
 md.append("")
-md.append(f"Ratios of the medians: Tockly / `xmessage` = {r_x:.2f}; Tockly / `zenity` = {r_z:.2f}.\n"
-          if r_x and r_z else "Ratios: n/a\n")
-r_q = med_map["bareqt"] / med_map["xmessage"] if med_map.get("bareqt") and med_map.get("xmessage") else None
+
+
+def ratio(k, a, b):
+    return med[k][a] / med[k][b] if med[k].get(a) and med[k].get(b) else None
+
+
+fr = lambda v: "n/a" if v is None else f"{v:.2f}"
+md.append("Ratios of the medians:\n")
+md.append("| Tockly / | " + " | ".join(label for _, label in MEASURES) + " |\n|---|---|---|")
+for peer, label in [("bareqt", "a bare Qt window"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`")]:
+    md.append(f"| {label} | " + " | ".join(fr(ratio(k, "tockly", peer)) for k, _ in MEASURES) + " |")
+md.append("")
+r_q = ratio("wm_map_ms", "bareqt", "xmessage")
 if r_q:
     md.append(f"The bare Qt window (a `QApplication` and one `QLabel`, nothing of ours) alone takes "
-              f"{r_q:.2f} × `xmessage`: that much of the first ratio is the toolkit's own start-up "
-              f"(library loading and relocation, fontconfig, the X connection), and Tockly's share "
-              f"beyond it is {med_map['tockly'] - med_map['bareqt']:.0f} ms.\n")
-goals.append(("First window within 1.5 × `xmessage`", f"{r_x:.2f} ×" if r_x else "n/a",
+              f"{r_q:.2f} × `xmessage` to be on screen: that much is the toolkit's own start-up (library "
+              f"loading and relocation, fontconfig, the X connection). Tockly's share beyond it is "
+              f"{med['map_ms']['tockly'] - med['map_ms']['bareqt']:.0f} ms mapped and "
+              f"{med['wm_map_ms']['tockly'] - med['wm_map_ms']['bareqt']:.0f} ms on screen.\n")
+for k, label in MEASURES:
+    r = ratio(k, "tockly", "bareqt")
+    goals.append((f"{label.capitalize()} within 1.1 × a bare Qt window", f"{r:.2f} ×" if r else "n/a",
+                  verdict(r <= 1.1 if r else None)))
+r_x, r_z = ratio("wm_map_ms", "tockly", "xmessage"), ratio("wm_map_ms", "tockly", "zenity")
+goals.append(("First window on screen within 1.5 × `xmessage`", f"{r_x:.2f} ×" if r_x else "n/a",
               verdict(r_x <= 1.5 if r_x else None)))
-goals.append(("First window under a third of `zenity`", f"{r_z:.2f} ×" if r_z else "n/a",
+goals.append(("First window on screen under a third of `zenity`", f"{r_z:.2f} ×" if r_z else "n/a",
               verdict(r_z < 1 / 3 if r_z else None)))
 
 # 2. Memory over cycles ------------------------------------------------------------------
@@ -298,7 +325,7 @@ if b:
     md.append("")
 
 # Goals ------------------------------------------------------------------------------------
-md.insert(md.index("## 1. Start-up: process start to the first mapped window\n"),
+md.insert(md.index("## 1. Start-up: process start to the first window\n"),
           "## Goals\n\n| Goal | Measured | |\n|---|---|---|\n"
           + "\n".join(f"| {g} | {m} | {v} |" for g, m, v in goals) + "\n")
 

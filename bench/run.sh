@@ -7,7 +7,8 @@
 #   BENCH_QUICK=1 bash bench/run.sh    fewer rounds and shorter periods, for trying it out
 #   BENCH_OUT=FILE                     where the report goes (default bench/results.md)
 #
-# 1. start-up: process start to first mapped window, and VmRSS one second later;
+# 1. start-up: process start to its first window, mapped at all and put on the screen by the
+#    window manager, and VmRSS one second later;
 # 3. idle cost over 60 s, with a reminder planned and without;
 # 4. firing precision with the real clock: 20 reminders planned through the GUI;
 # 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
@@ -86,7 +87,7 @@ peers=(tockly xmessage zenity bareqt)
 for ((round = 0; round <= ROUNDS; round++)); do
     for ((k = 0; k < ${#peers[@]}; k++)); do
         peer=${peers[(round + k) % ${#peers[@]}]} # each takes every place in the order in turn
-        line=$(run_peer "$peer") || line="map_ms=nan rss_kb=nan"
+        line=$(run_peer "$peer") || line="map_ms=nan wm_map_ms=nan rss_kb=nan"
         [ "$round" -gt 0 ] && echo "$peer $round $line" >>"$RAW/startup.txt"
         sleep 0.2
     done

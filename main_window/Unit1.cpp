@@ -5,6 +5,7 @@
 #include "platform/Clock.h"
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/Pictures.h"
 #include "platform/Resources.h"
 #include "platform/TimeFormat.h"
 
@@ -110,7 +111,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     Checkbox_check_run_notifications_when_minimize_program->setChecked(true);
     Checkbox_check_run_notifications_when_minimize_program->setCursor(Qt::PointingHandCursor);
 
-    auto* picker = new platform::TimePicker(client);
+    auto* picker = platform::makeInParentFont<platform::TimePicker>(client);
     DateTimePicker1 = picker;
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setGeometry(17, 115, 360, 21);
@@ -119,7 +120,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     // Named after the labels above them, which are not tied to them as buddies.
     DateTimePicker1->setAccessibleName(QStringLiteral("Notification time"));
 
-    Edit1 = new QLineEdit(client);
+    Edit1 = platform::makeInParentFont<QLineEdit>(client);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(17, 165, 360, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
@@ -208,8 +209,8 @@ void TForm1::FormCreate(QObject*)
     if (auto png = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG"))) {
         // A missing or broken picture leaves the grey band underneath in view.
         const auto sharp = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG@2x"));
-        image_top_logotype->setPicture(QImage::fromData(*png, "PNG"),
-                                       sharp ? QImage::fromData(*sharp, "PNG") : QImage());
+        image_top_logotype->setPicture(platform::decodePng(*png),
+                                       sharp ? platform::decodePng(*sharp) : QImage());
     }
     load_settings();
 }

@@ -18,6 +18,8 @@ public:
     void Button1Click(QObject* Sender);
     void FormCreate(QObject* Sender);
 
+    void setVisible(bool visible) override;
+
 protected:
     void hideEvent(QHideEvent* event) override;
 

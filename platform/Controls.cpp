@@ -3,6 +3,7 @@
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/TimeFormat.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -193,6 +194,20 @@ QStringList literalsOf(const QString& format)
 }
 
 } // namespace
+
+ApplicationFontScope::ApplicationFontScope(const QFont& font)
+{
+    if (font != QApplication::font()) {
+        m_previous = QApplication::font();
+        QApplication::setFont(font);
+    }
+}
+
+ApplicationFontScope::~ApplicationFontScope()
+{
+    if (m_previous)
+        QApplication::setFont(*m_previous);
+}
 
 TimePicker::TimePicker(QWidget* parent) : QDateTimeEdit(parent)
 {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
@@ -82,6 +83,30 @@ public:
     explicit CheckBox(QWidget* parent);
     std::function<void()> onClick;
 };
+
+// Sets the application's font for the life of the scope, when it differs, and restores
+// it after.
+class ApplicationFontScope {
+public:
+    explicit ApplicationFontScope(const QFont& font);
+    ~ApplicationFontScope();
+    ApplicationFontScope(const ApplicationFontScope&) = delete;
+    ApplicationFontScope& operator=(const ApplicationFontScope&) = delete;
+
+private:
+    std::optional<QFont> m_previous;
+};
+
+// Qt lays an edit box's text out while it builds the box, before the box takes its
+// parent's font: in the application's font, which the box never shows and whose loading
+// costs a tenth of the start-up. Builds such a control (an edit box, the time picker)
+// with the parent's font as the application's for that moment.
+template <class Control>
+Control* makeInParentFont(QWidget* parent)
+{
+    const ApplicationFontScope scope(parent->font());
+    return new Control(parent);
+}
 
 // The time-of-day picker, typed into field by field as a user types a time:
 // - a click into a field (hours, minutes, seconds, AM/PM) selects it, so the digits typed

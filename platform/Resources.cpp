@@ -1,5 +1,7 @@
 #include "Resources.h"
 
+#include "Pictures.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QResource>
@@ -32,6 +34,15 @@ QList<QImage> findImages(const QString& type, const QString& name, const char* f
     auto bytes = findResource(type, name);
     if (!bytes)
         return images;
+    // The program's own pictures without Qt's image plugins (see Pictures.h).
+    if (qstricmp(format, "ICO") == 0)
+        return decodeIconFile(*bytes);
+    if (qstricmp(format, "PNG") == 0) {
+        const QImage image = decodePng(*bytes);
+        if (!image.isNull())
+            images.append(image);
+        return images;
+    }
     QBuffer buffer(&*bytes);
     QImageReader reader(&buffer, format);
     do {

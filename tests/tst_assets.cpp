@@ -3,6 +3,7 @@
 
 #include "support/TestMain.h"
 
+#include "platform/Pictures.h"
 #include "platform/Resources.h"
 
 #include <QBuffer>
@@ -118,6 +119,87 @@ double meanDifference(const QImage& large, const QImage& small)
     return sum / (4.0 * small.width() * small.height());
 }
 
+// Every image Qt's own reader for the format gives, premultiplied as it is drawn (Qt's
+// icon reader rounds colours through premultiplied alpha).
+QList<QImage> decodedByQt(const QByteArray& bytes, const char* format)
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    QImageReader reader(&buffer, format);
+    QList<QImage> images;
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull())
+            images.append(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    } while (reader.jumpToNextImage());
+    return images;
+}
+
+void put16(QByteArray& out, quint16 v)
+{
+    out.append(char(v & 0xff)).append(char(v >> 8));
+}
+void put32(QByteArray& out, quint32 v)
+{
+    put16(out, quint16(v & 0xffff));
+    put16(out, quint16(v >> 16));
+}
+
+// An icon file of one n x n entry holding the given bytes.
+QByteArray iconFile(int n, quint16 bitCount, const QByteArray& entry)
+{
+    QByteArray ico;
+    put16(ico, 0);
+    put16(ico, 1);
+    put16(ico, 1);
+    ico.append(char(n)).append(char(n)).append(char(0)).append(char(0));
+    put16(ico, 1);
+    put16(ico, bitCount);
+    put32(ico, quint32(entry.size()));
+    put32(ico, 22);
+    return ico + entry;
+}
+
+// A 16 x 16 picture in a few colours, with transparent, opaque and half-covered pixels.
+QImage samplePicture()
+{
+    QImage image(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            image.setPixel(x, y, qRgba(x * 16, y * 16, 200, x < 4 ? 0 : (y < 8 ? 255 : 128)));
+    return image;
+}
+
+// The sample as a 24-bit bitmap entry: no alpha, transparency from the AND mask.
+QByteArray bitmap24Entry()
+{
+    const QImage image = samplePicture();
+    QByteArray out;
+    for (quint32 v : {40u, 16u, 32u})
+        put32(out, v);
+    put16(out, 1);
+    put16(out, 24);
+    for (int i = 0; i < 6; ++i)
+        put32(out, 0);
+    for (int y = 15; y >= 0; --y)
+        for (int x = 0; x < 16; ++x) {
+            const QRgb p = image.pixel(x, y);
+            out.append(char(qBlue(p))).append(char(qGreen(p))).append(char(qRed(p)));
+        }
+    for (int y = 15; y >= 0; --y) // mask rows of 32 bits: the first four columns transparent
+        out.append(char(0xf0)).append(QByteArray(3, '\0'));
+    return out;
+}
+
+QByteArray pngEntry()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    samplePicture().save(&buffer, "PNG");
+    return png;
+}
+
 const QRgb kBeige = qRgb(232, 218, 204);
 const QRgb kBottomLine = qRgb(179, 167, 156);
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -167,6 +249,42 @@ private slots:
                                           {QStringLiteral("MAINICON@2x"), 6},
                                           {QStringLiteral("TRAYICON_SIZES"), 8}};
         QCOMPARE(images, counts.value(name, 1));
+    }
+
+    // The program decodes its pictures without Qt's image plugins: every picture comes
+    // out as Qt's own readers give it, and an icon file in a form the program does not
+    // read itself is left to Qt's reader.
+    void picturesDecodeAsQtDoes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format");
+        const QByteArray program = resource("ICON", "MAINICON");
+        QTest::newRow("header") << resource("PNG", "PNG_TOP_BG") << QByteArray("PNG");
+        QTest::newRow("program icon") << program << QByteArray("ICO");
+        QTest::newRow("tray icon") << resource("ICON", "TRAYICON") << QByteArray("ICO");
+        QTest::newRow("PNG entry") << iconFile(16, 32, pngEntry()) << QByteArray("ICO");
+        QTest::newRow("24-bit entry and mask") << iconFile(16, 24, bitmap24Entry()) << QByteArray("ICO");
+        QTest::newRow("cut short") << program.left(program.size() / 2) << QByteArray("ICO");
+        QTest::newRow("directory only") << program.left(6 + 16 * 6) << QByteArray("ICO");
+        QTest::newRow("not an icon") << QByteArray("GIF89a") << QByteArray("ICO");
+        QTest::newRow("not a PNG") << QByteArray("\x89PNG\r\n\x1a\n") << QByteArray("PNG");
+    }
+    void picturesDecodeAsQtDoes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        const QList<QImage> expected = decodedByQt(bytes, format);
+        QList<QImage> decoded;
+        if (format == "PNG") {
+            const QImage image = platform::decodePng(bytes);
+            if (!image.isNull())
+                decoded.append(image);
+        } else {
+            decoded = platform::decodeIconFile(bytes);
+        }
+        QCOMPARE(decoded.size(), expected.size());
+        for (qsizetype i = 0; i < decoded.size(); ++i)
+            QCOMPARE(decoded[i].convertToFormat(QImage::Format_ARGB32_Premultiplied), expected[i]);
     }
 
     void headerPicture()

@@ -461,6 +461,34 @@ private slots:
         }
     }
 
+    // Edit boxes are built with their window's font standing in for the application's
+    // (Qt lays their text out before they take the window's); the application's font,
+    // the one message boxes keep, is the same afterwards.
+    void controlsBuiltInTheirWindowsFont_data()
+    {
+        QTest::addColumn<bool>("picker");
+        QTest::newRow("edit box") << false;
+        QTest::newRow("time picker") << true;
+    }
+    void controlsBuiltInTheirWindowsFont()
+    {
+        QFETCH(bool, picker);
+        const QFont applicationFont = QApplication::font();
+        QWidget window;
+        window.setFont(pixelFont(QStringLiteral("Tahoma"), 11));
+        auto* client = new QWidget(&window);
+        QWidget* control = picker ? static_cast<QWidget*>(makeInParentFont<TimePicker>(client))
+                                  : makeInParentFont<QLineEdit>(client);
+        QCOMPARE(control->parentWidget(), client);
+        QCOMPARE(QApplication::font(), applicationFont);
+        for (QWidget* w : {control, static_cast<QWidget*>(control->findChild<QLineEdit*>())}) {
+            if (!w)
+                continue;
+            QCOMPARE(w->font().family(), window.font().family());
+            QCOMPARE(w->font().pixelSize(), 11);
+        }
+    }
+
     // A click into a field of the picker, then keys typed as a user would type them.
     void typingIntoAClickedField_data()
     {

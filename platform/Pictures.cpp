@@ -1,0 +1,108 @@
+#include "Pictures.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QtEndian>
+
+namespace platform {
+
+namespace {
+
+constexpr qsizetype kDirectoryHeader = 6;
+constexpr qsizetype kDirectoryEntry = 16;
+constexpr quint32 kBitmapHeader = 40;
+
+quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
+quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
+
+// A 32-bit uncompressed bitmap entry: bottom-up rows of blue, green, red, alpha, then the
+// AND mask, which the alpha channel makes redundant. Null when the entry is of another
+// kind.
+QImage decodeBitmap(const QByteArray& data, quint32 offset, quint32 size)
+{
+    if (offset > quint32(data.size()) || size > quint32(data.size()) - offset || size < kBitmapHeader)
+        return {};
+    const char* p = data.constData() + offset;
+    const quint32 headerSize = le32(p);
+    const auto width = qint32(le32(p + 4));
+    const auto height = qint32(le32(p + 8)); // the colour part and the mask together
+    const quint16 bits = le16(p + 14);
+    const quint32 compression = le32(p + 16);
+    if (headerSize < kBitmapHeader || headerSize > size || bits != 32 || compression != 0 || width <= 0 ||
+        width > 1024 || height != 2 * width)
+        return {};
+    const int n = width;
+    const quint64 pixelBytes = quint64(n) * quint64(n) * 4;
+    if (pixelBytes > size - headerSize)
+        return {};
+    // Premultiplied, as pixmaps and the window system's icons want it.
+    QImage image(n, n, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return {};
+    const char* pixels = p + headerSize;
+    bool anyAlpha = false;
+    for (int y = 0; y < n; ++y) {
+        const char* row = pixels + qsizetype(n - 1 - y) * n * 4;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < n; ++x) {
+            const auto* px = reinterpret_cast<const uchar*>(row + x * 4);
+            out[x] = qPremultiply(qRgba(px[2], px[1], px[0], px[3]));
+            anyAlpha = anyAlpha || px[3] != 0;
+        }
+    }
+    // Without any alpha the mask would decide what is transparent: left to Qt.
+    return anyAlpha ? image : QImage();
+}
+
+QList<QImage> decodeWithQt(const QByteArray& ico)
+{
+    QList<QImage> images;
+    QByteArray bytes = ico;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "ICO");
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull())
+            images.append(image);
+    } while (reader.jumpToNextImage());
+    return images;
+}
+
+} // namespace
+
+QImage decodePng(const QByteArray& png)
+{
+    QByteArray bytes = png;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, "png");
+    reader.setAutoDetectImageFormat(false); // Qt's own reader, no plugin asked
+    return reader.read();
+}
+
+QList<QImage> decodeIconFile(const QByteArray& ico)
+{
+    if (ico.size() < kDirectoryHeader)
+        return {};
+    const char* p = ico.constData();
+    const quint16 count = le16(p + 4);
+    if (le16(p) != 0 || le16(p + 2) != 1 || count == 0 || kDirectoryHeader + count * kDirectoryEntry > ico.size())
+        return {};
+    QList<QImage> images;
+    for (int i = 0; i < count; ++i) {
+        const char* entry = p + kDirectoryHeader + i * kDirectoryEntry;
+        const quint32 size = le32(entry + 8);
+        const quint32 offset = le32(entry + 12);
+        QImage image;
+        if (offset < quint32(ico.size()) && size <= quint32(ico.size()) - offset && size >= 8 &&
+            ico.sliced(offset, 8) == QByteArrayLiteral("\x89PNG\r\n\x1a\n"))
+            image = decodePng(ico.sliced(offset, size));
+        else
+            image = decodeBitmap(ico, offset, size);
+        if (image.isNull())
+            return decodeWithQt(ico);
+        images.append(image);
+    }
+    return images;
+}
+
+} // namespace platform

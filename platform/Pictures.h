@@ -1,0 +1,20 @@
+#pragma once
+// The program's pictures decoded without Qt's image plugins. Asked for a PNG, Qt's image
+// reader first loads every image plugin installed (GIF, ICO, JPEG and their libraries) to
+// ask whether one of them would rather read it: a tenth of the program's start-up, for
+// pictures that Qt's built-in PNG reader and a few lines for 32-bit icons decode.
+
+#include <QByteArray>
+#include <QList>
+#include <QImage>
+
+namespace platform {
+
+// The picture of a PNG file, or a null image when the data is not one.
+QImage decodePng(const QByteArray& png);
+
+// Every picture of the icon file, in its order; entries in another form than 32-bit
+// uncompressed or PNG are left to Qt's ICO reader. Empty when the data is no icon file.
+QList<QImage> decodeIconFile(const QByteArray& ico);
+
+} // namespace platform
