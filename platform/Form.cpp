@@ -5,6 +5,7 @@
 #include "platform/windowing/WindowSystem.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGraphicsEffect>
@@ -279,9 +280,54 @@ bool Form::event(QEvent* event)
 
 void Form::setVisible(bool visible)
 {
-    if (visible && !isVisible())
+    if (visible && !isVisible()) {
         prepareWindow();
+        // A window made anew (the overlay lets its window go while hidden) does not
+        // always take the widget's state over: without full screen a window manager
+        // that keeps its panels free (icewm) would not let it cover them.
+        if (QWindow* handle = windowHandle(); handle && handle->windowStates() != windowState())
+            handle->setWindowStates(windowState());
+    }
+    const bool showing = visible && !isVisible();
+    const bool hiding = !visible && isVisible();
     QWidget::setVisible(visible);
+    if (showing)
+        keepOnTopFormsAbove();
+    if (hiding)
+        releaseFormsAbove();
+}
+
+// A form kept on top that is open already stays above a form shown after it (the About
+// window above the overlay): it belongs to that form while both are shown. A window
+// manager may put a focused full-screen window above the windows kept on top, but not
+// above the windows that belong to it. Told once this form is mapped, so that the window
+// manager knows the new owner, and raised, so that it restacks the two.
+void Form::keepOnTopFormsAbove()
+{
+    if (this == g_mainForm)
+        return;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<Form*>(widget);
+        if (!other || other == this || other == g_mainForm || !other->isVisible() ||
+            !other->windowFlags().testFlag(Qt::WindowStaysOnTopHint) || other->m_heldAbove ||
+            m_heldAbove == other)
+            continue;
+        other->m_heldAbove = this;
+        setOwner(other, this);
+        other->raise();
+    }
+}
+
+// Back to their usual owner, the main form, once this form is hidden.
+void Form::releaseFormsAbove()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* other = qobject_cast<Form*>(widget);
+        if (!other || other->m_heldAbove != this)
+            continue;
+        other->m_heldAbove = nullptr;
+        setOwner(other, g_mainForm);
+    }
 }
 
 // What the window manager is told before the form is shown. Every form but the main one

@@ -95,6 +95,8 @@ protected:
 private:
     void becomeActive();
     void prepareWindow();
+    void keepOnTopFormsAbove();
+    void releaseFormsAbove();
     void applyPosition();
     void removeFrame();
 
@@ -110,6 +112,7 @@ private:
     bool m_modal = false;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;
+    QPointer<Form> m_heldAbove; // the form this one belongs to for the while, if any
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // The program's windows towards the window manager and the keyboard: a box belongs to
-// its owner and offers neither minimize nor maximize, About belongs to the main window,
+// its owner and offers neither minimize nor maximize, About belongs to the main window
+// (and, while it is open, to a window shown above it), a form made anew keeps its state,
 // a window disabled by a modal one keeps its look, a minimized box comes back when the
 // program is brought to the front, and Enter presses the focused push button.
 
@@ -76,6 +77,40 @@ private slots:
         });
         Form1->Button3->click();
         QVERIFY(checked);
+    }
+
+    // About, kept on top, stays above a window shown while it is open (the overlay of a
+    // reminder) by belonging to it for the while, and belongs to the main window again
+    // once that window is gone.
+    void aboutStaysAboveAWindowShownLater()
+    {
+        bool during = false, after = false;
+        QTimer::singleShot(0, Form2, [&] {
+            Form later;
+            later.setBorderStyle(Form::BorderStyle::None);
+            later.show();
+            during = Form2->windowHandle()->transientParent() == later.windowHandle();
+            later.hide();
+            after = Form2->windowHandle()->transientParent() == Form1->windowHandle();
+            Form2->closeForm();
+        });
+        Form1->Button3->click();
+        QVERIFY2(during, "About does not belong to the window shown above it");
+        QVERIFY2(after, "About does not belong to the main window again");
+    }
+
+    // A form whose window was let go while hidden (the overlay's is) comes back in the
+    // state it is shown in: the window made anew does not take it over by itself.
+    void stateSurvivesANewWindow()
+    {
+        Form form;
+        form.setBorderStyle(Form::BorderStyle::None);
+        form.setWindowState(Qt::WindowFullScreen);
+        form.show();
+        form.hide();
+        form.destroy();
+        form.show();
+        QVERIFY(form.windowHandle()->windowStates() & Qt::WindowFullScreen);
     }
 
     // Disabled by a box, the main window refuses input but is drawn as before.

@@ -233,13 +233,23 @@ protected:
         if (m_drawnFrame && event->type() == QEvent::ActivationChange)
             update(0, 0, width(), titleBarHeight());
         const bool result = QMessageBox::event(event);
-        // The window manager's frame, once it is known, if it is not the one expected.
-        if (event->type() == QEvent::Move && windowHandle() && !m_corrected) {
-            const QMargins frame = windowHandle()->frameMargins();
-            if (!frame.isNull() && frame != m_margins) {
-                m_corrected = true;
-                m_margins = frame;
-                place();
+        // Once the window manager has framed the box: its frame, as it states it, if it
+        // is not the one expected, and its place, if it chose one of its own (metacity
+        // puts a dialog beside the windows it would cover). A few tries, no more, and
+        // none once the box stood where it was put: the user may move it.
+        if (event->type() == QEvent::Move && !m_drawnFrame && windowHandle() && m_tries < 3 && !m_settled) {
+            const QMargins frame = frameExtents(this);
+            if (!frame.isNull() || expectedFrameMargins(this).isNull()) {
+                if (frame != m_margins) {
+                    m_margins = frame;
+                    ++m_tries;
+                    place();
+                } else if (geometry().topLeft() != m_wanted) {
+                    ++m_tries;
+                    place();
+                } else {
+                    m_settled = true;
+                }
             }
         }
         return result;
@@ -259,7 +269,8 @@ private:
         // Whole on the screen where it fits.
         topLeft.setX(qMax(bounds.left(), qMin(topLeft.x(), bounds.right() + 1 - outer.width())));
         topLeft.setY(qMax(bounds.top(), qMin(topLeft.y(), bounds.bottom() + 1 - outer.height())));
-        setGeometry(QRect(topLeft + QPoint(m_margins.left(), m_margins.top()), size()));
+        m_wanted = topLeft + QPoint(m_margins.left(), m_margins.top());
+        setGeometry(QRect(m_wanted, size()));
     }
 
     QRect closeButtonRect() const
@@ -299,7 +310,9 @@ private:
     QPointer<QWidget> m_owner;
     const bool m_drawnFrame;
     QMargins m_margins;
-    bool m_corrected = false;
+    QPoint m_wanted;
+    int m_tries = 0;
+    bool m_settled = false;
     bool m_closePressed = false;
 };
 
@@ -355,9 +368,15 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         // Qt's own modality would also block a window shown while the box is open
         // (the main window brought back from the tray); disable exactly the open ones.
         WindowDisabler disabler(&box);
+        // Nor would it let a disabled window take the focus the window manager gives it,
+        // which is how a box the window manager minimized comes back.
+        box.setWindowModality(Qt::NonModal);
         box.winId();
         if (owner)
             box.windowHandle()->setTransientParent(owner->window()->windowHandle());
+        // A task bar that lists dialogs (icewm) would show the box as a second program.
+        setSkipTaskbar(&box);
+        setModalState(&box);
         QEventLoop loop;
         bool answered = false;
         QObject::connect(&box, &QMessageBox::finished, &loop, [&] {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <QWindow>
 
 namespace platform {
 
@@ -11,15 +12,43 @@ namespace {
 QList<QPointer<QWidget>> g_modals;     // innermost last
 QList<QPointer<QWidget>> g_blocked;    // windows disabled by a modal window
 
-// The innermost modal window back in front: un-minimized, raised and, when `activate`,
-// given activation.
+// The modal windows back in front, the innermost on top (a window manager minimizes a
+// box's owner with it): un-minimized, raised and, when `activate`, the innermost given
+// activation.
 void bringBack(QWidget* modal, bool activate)
 {
+    for (const QPointer<QWidget>& outer : std::as_const(g_modals)) {
+        if (!outer || !outer->isVisible())
+            continue;
+        if (outer->windowState() & Qt::WindowMinimized)
+            outer->setWindowState(outer->windowState() & ~Qt::WindowMinimized);
+        outer->raise();
+    }
     if (modal->windowState() & Qt::WindowMinimized)
         modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
     modal->raise();
     if (activate)
         modal->activateWindow();
+}
+
+// Whether the innermost modal window should come back now that `window` was brought to
+// the front or clicked, and with activation; queued, so it comes after the event.
+void keepModalInFront(QWidget* window)
+{
+    if (g_modals.isEmpty() || !window)
+        return;
+    QWidget* modal = g_modals.last();
+    if (!modal || !modal->isVisible() || window == modal || modal->isAncestorOf(window))
+        return;
+    const bool refused = !window->isEnabled();
+    // A window the modal one does not block (the main window brought back from the
+    // tray) stays usable; the modal window only comes back out of minimized.
+    if (!refused && !(modal->windowState() & Qt::WindowMinimized))
+        return;
+    QTimer::singleShot(0, modal, [modal = QPointer<QWidget>(modal), refused] {
+        if (modal && modal->isVisible())
+            bringBack(modal, refused);
+    });
 }
 
 class ModalKeeper : public QObject {
@@ -30,25 +59,19 @@ public:
         const QEvent::Type type = event->type();
         if (type != QEvent::WindowActivate && type != QEvent::MouseButtonPress)
             return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || g_modals.isEmpty())
-            return false;
-        QWidget* modal = g_modals.last();
-        QWidget* window = widget->window();
-        if (!modal || !modal->isVisible() || window == modal || modal->isAncestorOf(window))
-            return false;
-        const bool refused = !window->isEnabled();
-        // A window the modal one does not block (the main window brought back from the
-        // tray) stays usable; the modal window only comes back out of minimized.
-        if (!refused && !(modal->windowState() & Qt::WindowMinimized))
-            return false;
-        QTimer::singleShot(0, modal, [modal = QPointer<QWidget>(modal), refused] {
-            if (modal && modal->isVisible())
-                bringBack(modal, refused);
-        });
+        if (auto* widget = qobject_cast<QWidget*>(watched))
+            keepModalInFront(widget->window());
         return false;
     }
 };
+
+QWidget* widgetOf(QWindow* window)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == window)
+            return w;
+    return nullptr;
+}
 
 void watchActivation()
 {
@@ -56,6 +79,11 @@ void watchActivation()
     if (!installed && qApp) {
         installed = true;
         qApp->installEventFilter(new ModalKeeper(qApp));
+        // A disabled window gets no activation event when the window manager gives it
+        // the focus, and some window managers minimize a box whatever it asks for: the
+        // focus moving to any of the program's windows brings the modal one back too.
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp,
+                         [](QWindow* window) { keepModalInFront(widgetOf(window)); });
     }
 }
 

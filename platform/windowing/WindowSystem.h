@@ -16,13 +16,26 @@ enum WindowFunction { FunctionMove = 1, FunctionClose = 2, FunctionMinimize = 4 
 // rewrites the hints (a change of the window's flags does).
 void setWindowFunctions(QWidget* window, int functions);
 
-// Keeps the window off the task bar. Called before each show: a window manager drops
+// Keeps the window off the task bar and the pager. Called before each show: a window manager drops
 // the state when the window is hidden.
 void setSkipTaskbar(QWidget* window);
+
+// Makes the window belong to `owner` (transient for it), also while it is shown: Qt
+// tells the window manager of an owner only when it maps the window.
+void setOwner(QWidget* window, QWidget* owner);
+
+// Tells the window manager that the window is modal to the one it belongs to, which Qt
+// tells it only of a window it blocks others for itself. Called before each show.
+void setModalState(QWidget* window);
 
 // The frame the window manager will put round a window of this kind, asked of it before
 // the window is shown (empty when it does not tell).
 QMargins expectedFrameMargins(QWidget* window);
+
+// The frame the window manager has put round the window, as it states it; empty while
+// the window is not framed. Qt's own idea of the frame counts whatever the frame window
+// holds, invisible resize borders included, and is no measure of what the user sees.
+QMargins frameExtents(QWidget* window);
 
 // Installed once: once the window manager has taken a window over (placed it in its
 // frame and mapped it), Qt's idea of the window's position is checked against where it

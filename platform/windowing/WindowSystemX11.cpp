@@ -92,7 +92,7 @@ enum : quint32 {
 };
 
 QHash<xcb_window_t, quint32> g_functions; // window -> the Motif functions it keeps
-QHash<xcb_window_t, bool> g_offTaskbar;
+QHash<xcb_window_t, QList<xcb_atom_t>> g_states; // window -> the states it keeps
 
 void writeFunctions(xcb_connection_t* c, xcb_window_t window, quint32 functions)
 {
@@ -139,12 +139,39 @@ void syncPosition(QWindow* window)
     window->setPosition(corner + (QPointF(real - corner) / ratio).toPoint());
 }
 
-void keepOffTaskbar(xcb_connection_t* c, xcb_window_t id)
+// The states a window keeps, added again when a window manager dropped them.
+void keepStates(xcb_connection_t* c, xcb_window_t id)
 {
     const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
-    if (!property(c, id, state, XCB_ATOM_ATOM).contains(skip)) {
-        sendToRoot(c, id, state, 1 /* add */, skip);
+    const QList<quint32> now = property(c, id, state, XCB_ATOM_ATOM);
+    for (const xcb_atom_t kept : g_states.value(id)) {
+        if (!now.contains(kept))
+            sendToRoot(c, id, state, 1 /* add */, kept);
+    }
+    xcb_flush(c);
+}
+
+// Adds states to a window about to be shown. Qt adds its own to what the property holds
+// when it maps the window.
+void addStates(QWidget* window, const QList<xcb_atom_t>& added)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return;
+    const xcb_window_t id = window->winId();
+    QList<xcb_atom_t>& kept = g_states[id];
+    const xcb_atom_t state = atom("_NET_WM_STATE");
+    QList<quint32> states = property(c, id, state, XCB_ATOM_ATOM);
+    const qsizetype before = states.size();
+    for (const xcb_atom_t one : added) {
+        if (!kept.contains(one))
+            kept.append(one);
+        if (!states.contains(one))
+            states.append(one);
+    }
+    if (states.size() != before) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, states.size(),
+                            states.constData());
         xcb_flush(c);
     }
 }
@@ -166,8 +193,8 @@ public:
                     if (w)
                         syncPosition(w);
                 });
-                if (g_offTaskbar.value(id))
-                    keepOffTaskbar(connection(), id);
+                if (g_states.contains(id))
+                    keepStates(connection(), id);
             }
             break;
         }
@@ -180,7 +207,7 @@ public:
         case XCB_DESTROY_NOTIFY: {
             const auto* gone = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
             g_functions.remove(gone->window);
-            g_offTaskbar.remove(gone->window);
+            g_states.remove(gone->window);
             break;
         }
         default:
@@ -211,22 +238,33 @@ void setWindowFunctions(QWidget* window, int functions)
 
 void setSkipTaskbar(QWidget* window)
 {
+    addStates(window, {atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")});
+}
+
+void setOwner(QWidget* window, QWidget* owner)
+{
+    window->winId();
+    QWindow* ownerHandle = nullptr;
+    if (owner) {
+        owner->winId();
+        ownerHandle = owner->windowHandle();
+    }
+    window->windowHandle()->setTransientParent(ownerHandle);
     xcb_connection_t* c = connection();
-    if (!c)
+    if (!c || !window->isVisible())
         return;
     const xcb_window_t id = window->winId();
-    g_offTaskbar.insert(id, true);
-    // Qt adds its own states to what the property holds when it maps the window.
-    const xcb_atom_t state = atom("_NET_WM_STATE");
-    const xcb_atom_t skip = atom("_NET_WM_STATE_SKIP_TASKBAR");
-    QList<quint32> states = property(c, id, state, XCB_ATOM_ATOM);
-    if (!states.contains(skip)) {
-        states.append(skip);
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, states.size(),
-                            states.constData());
-        xcb_flush(c);
+    if (ownerHandle) {
+        const xcb_window_t ownerId = ownerHandle->winId();
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                            32, 1, &ownerId);
+    } else {
+        xcb_delete_property(c, id, XCB_ATOM_WM_TRANSIENT_FOR);
     }
+    xcb_flush(c);
 }
+
+void setModalState(QWidget* window) { addStates(window, {atom("_NET_WM_STATE_MODAL")}); }
 
 QMargins expectedFrameMargins(QWidget* window)
 {
@@ -255,6 +293,16 @@ QMargins expectedFrameMargins(QWidget* window)
         QThread::msleep(2);
     }
     return *known;
+}
+
+QMargins frameExtents(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created))
+        return {};
+    const QList<quint32> e =
+        property(c, window->winId(), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    return e.size() == 4 ? QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])) : QMargins();
 }
 
 void watchWindowSystem()
