@@ -1,9 +1,10 @@
 # The same table under one window manager (E2E_WM, set by test_wm_*.sh, which sources
-# this): the accessible position of Start against its place on the screen over ten
-# starts, then every box and the About window as the window manager sees them: title
-# room, centred on the owner, transient for it, a dialog that cannot be minimized or
-# maximized, the owner drawn in its usual colours, one task-bar entry. A screenshot of
-# each is kept. Where the window manager offers minimize whatever a window asks
+# this): the accessible position of Start against its place on the screen (over
+# WM_STARTS starts), then every box and the About window as the window manager sees
+# them: title room, centred on the owner, transient for it, a dialog that cannot be
+# minimized or maximized, the owner drawn in its usual colours, one task-bar entry; and
+# About in view above the overlay of a reminder that fires while it is open. A
+# screenshot of each is kept. Where the window manager offers minimize whatever a window asks
 # (BOXES_MINIMIZE_OFFERED=1), a minimized box comes back with the main window instead.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_wm.sh"
