@@ -103,7 +103,9 @@ private slots:
     // state it is shown in: the window made anew does not take it over by itself.
     void stateSurvivesANewWindow()
     {
-        Form form;
+        struct Released : Form {
+            using QWidget::destroy;
+        } form;
         form.setBorderStyle(Form::BorderStyle::None);
         form.setWindowState(Qt::WindowFullScreen);
         form.show();
