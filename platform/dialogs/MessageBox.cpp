@@ -369,8 +369,11 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         // (the main window brought back from the tray); disable exactly the open ones.
         WindowDisabler disabler(&box);
         // Nor would it let a disabled window take the focus the window manager gives it,
-        // which is how a box the window manager minimized comes back.
-        box.setWindowModality(Qt::NonModal);
+        // which is how a box the window manager minimized comes back. Not under Wayland,
+        // which can't bring a minimized window back, and where Qt decorates a box that
+        // is not modal with a frame of its own around the one the box draws.
+        if (!Form::onWayland())
+            box.setWindowModality(Qt::NonModal);
         box.winId();
         if (owner)
             box.windowHandle()->setTransientParent(owner->window()->windowHandle());
