@@ -1,6 +1,7 @@
 #include "ThemedFrame.h"
 
 #include "platform/Form.h"
+#include "platform/windowing/WindowSystem.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -144,6 +145,11 @@ void ThemedFrame::mousePressEvent(QMouseEvent* event) {
         window()->raise();
         window()->activateWindow();
     }
+    // A click, released before it got here, moves nothing: the window manager would
+    // wait for a release that already came, keep the keyboard, and leave the window
+    // drawn inactive until the next click.
+    if (!platform::leftButtonDown())
+        return;
     // The window system's own move; where it has none, the frame moves the window.
     QWindow* handle = window()->windowHandle();
     if (!handle || !handle->startSystemMove()) {

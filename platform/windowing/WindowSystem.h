@@ -37,6 +37,11 @@ QMargins expectedFrameMargins(QWidget* window);
 // holds, invisible resize borders included, and is no measure of what the user sees.
 QMargins frameExtents(QWidget* window);
 
+// Whether the left mouse button is down now, as the window system has it (true where
+// it can't tell). A press still waiting in the program's queue may have been released
+// long since: a click.
+bool leftButtonDown();
+
 // Installed once: once the window manager has taken a window over (placed it in its
 // frame and mapped it), Qt's idea of the window's position is checked against where it
 // really is and put right; a race in that takeover otherwise leaves Qt believing the

@@ -15,6 +15,7 @@ void setOwner(QWidget* window, QWidget* owner)
 }
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }
+bool leftButtonDown() { return true; }
 void watchWindowSystem() {}
 
 } // namespace platform

@@ -305,6 +305,19 @@ QMargins frameExtents(QWidget* window)
     return e.size() == 4 ? QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])) : QMargins();
 }
 
+bool leftButtonDown()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return true;
+    auto* reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, rootWindow(c)), nullptr);
+    if (!reply)
+        return true;
+    const bool down = reply->mask & XCB_KEY_BUT_MASK_BUTTON_1;
+    std::free(reply);
+    return down;
+}
+
 void watchWindowSystem()
 {
     static bool installed = false;

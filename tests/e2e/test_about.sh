@@ -3,8 +3,9 @@
 # window and on top; a click on the link hands the configured address to the desktop's
 # URL handler (a recording stand-in that opens a window of its own, as a browser would)
 # without holding the program up; the About window stays open, gives way to the other
-# program while that is active and is on top again once the program is active again;
-# Close brings the main window back.
+# program while that is active and is on top again once the program is active again, also
+# when the program is brought back by a press on About's caption bar, which then is drawn
+# active; Close brings the main window back.
 source "$(dirname "$0")/lib.sh" "$1"
 
 homepage=$(sed -n 's/^TOCKLY_HOMEPAGE:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
@@ -45,6 +46,15 @@ click_client() {
     b=$(((w - cw) / 2))
     e2e_click "$win" $((b + x)) $((h - ch - b + y))
 }
+# A point of About's drawn caption bar clear of its title and close box, on the screen.
+caption_point() {
+    local x y w h b
+    read -r x y w h <<<"$(e2e_geometry "$1")"
+    b=$(((w - 310) / 2))
+    echo "$((x + w - 60)) $((y + (h - 231 - b) / 2))"
+}
+caption_is() { [ "$(e2e_pixel "$capx" "$capy")" = "$1" ]; }
+active_is() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$1")\$"; }
 handler_pids() { [ -f "$E2E_TMP/handler.pids" ] && cat "$E2E_TMP/handler.pids"; }
 
 for opening in 1 2; do
@@ -61,6 +71,8 @@ for opening in 1 2; do
     [ ${dx#-} -le 24 ] && [ ${dy#-} -le 24 ] || e2e_fail "the About window is not centred over the main window"
     stacked_above "$about" "$main" || e2e_fail "the About window is below the main window"
     e2e_shot "about-$opening"
+    read -r capx capy <<<"$(caption_point "$about")"
+    caption_active=$(e2e_pixel "$capx" "$capy")
 
     if [ $opening = 1 ]; then
         click_client "$about" 310 231 40 94 # the link
@@ -85,6 +97,20 @@ for opening in 1 2; do
         e2e_until 30 above "$about" || e2e_fail "the About window is not on top again"
         e2e_until 20 stacked_above "$about" "$browser" || e2e_fail "the About window is not above the browser again"
         e2e_shot program-active-again
+
+        # Back from the other program by a press on About's caption bar: About is the
+        # active window and its caption is drawn active again, with no click inside.
+        xdotool windowactivate --sync "$browser" 2>/dev/null || true
+        e2e_until 30 sh -c "! xprop -id $about _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE" ||
+            e2e_fail "the About window stays on top of another active program (second time)"
+        caption_inactive=$(e2e_pixel "$capx" "$capy")
+        [ "$caption_inactive" != "$caption_active" ] ||
+            e2e_fail "About's caption looks the same active and inactive ($caption_active)"
+        xdotool mousemove "$capx" "$capy" click 1
+        e2e_until 30 active_is "$about" || e2e_fail "a press on About's caption did not activate it"
+        e2e_until 20 caption_is "$caption_active" ||
+            e2e_fail "About's caption stays drawn inactive ($(e2e_pixel "$capx" "$capy"), active $caption_active)"
+        e2e_log "a press on About's caption brought it back active"
         click_client "$about" 310 231 152 197 # Close
     else
         # The window manager's close (as the close box does): Alt+F4 in openbox.
