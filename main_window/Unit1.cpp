@@ -208,9 +208,10 @@ void TForm1::FormCreate(QObject*)
     image_top_logotype->resize(Form1->frameGeometry().width(), image_top_logotype->height());
     if (auto png = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG"))) {
         // A missing or broken picture leaves the grey band underneath in view.
-        const auto sharp = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG@2x"));
-        image_top_logotype->setPicture(platform::decodePng(*png),
-                                       sharp ? platform::decodePng(*sharp) : QImage());
+        image_top_logotype->setPicture(platform::decodePng(*png), [] {
+            const auto sharp = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG@2x"));
+            return sharp ? platform::decodePng(*sharp) : QImage();
+        });
     }
     load_settings();
 }

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRawFont>
+#include <utility>
 
 namespace platform {
 
@@ -43,16 +44,31 @@ Image::Image(QWidget* parent) : QWidget(parent) {}
 
 void Image::setPicture(const QImage& picture, const QImage& sharp)
 {
+    setPicture(picture, std::function<QImage()>([sharp] { return sharp; }));
+}
+
+void Image::setPicture(const QImage& picture, std::function<QImage()> sharp)
+{
     m_picture = picture;
-    m_sharp = sharp.size() == picture.size() * 2 ? sharp : QImage();
-    m_sharp.setDevicePixelRatio(2);
+    m_makeSharp = std::move(sharp);
+    m_sharp = QImage();
     m_scaled = QImage();
     update();
 }
 
+const QImage& Image::sharp() const
+{
+    if (m_makeSharp) {
+        const QImage sharp = std::exchange(m_makeSharp, nullptr)();
+        m_sharp = sharp.size() == m_picture.size() * 2 ? sharp : QImage();
+        m_sharp.setDevicePixelRatio(2);
+    }
+    return m_sharp;
+}
+
 QImage Image::pictureFor(qreal devicePixelRatio) const
 {
-    if (devicePixelRatio <= 1 || m_sharp.isNull())
+    if (devicePixelRatio <= 1 || sharp().isNull())
         return m_picture;
     if (devicePixelRatio == 2)
         return m_sharp;
@@ -147,11 +163,17 @@ void followFontsSizeAdvice(QFont& font)
 {
     if (font.pixelSize() <= 0)
         return;
-    const int ppem = qRound(font.pixelSize() * qGuiApp->devicePixelRatio());
-    if (!fontWantsGreyAt(font, ppem)) {
-        font.setStyleStrategy(QFont::NoAntialias);
-        font.setHintingPreference(QFont::PreferFullHinting);
-    }
+    const qreal ratio = qGuiApp->devicePixelRatio();
+    const int ppem = qRound(font.pixelSize() * ratio);
+    QFont crisp = font;
+    crisp.setStyleStrategy(QFont::NoAntialias);
+    crisp.setHintingPreference(QFont::PreferFullHinting);
+    // Asking loads the font. On a screen of one pixel a point the windows' text is drawn
+    // crisp (small Tahoma asks for it, and a control's font that says nothing takes it from
+    // its window), so the crisp form is the one asked: the text is then drawn with the font
+    // the question loaded, not with a second one loaded for it.
+    if (!fontWantsGreyAt(ratio <= 1 ? crisp : font, ppem))
+        font = crisp;
 }
 
 Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)

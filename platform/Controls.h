@@ -40,6 +40,9 @@ class Image : public QWidget {
 public:
     explicit Image(QWidget* parent);
     void setPicture(const QImage& picture, const QImage& sharp = QImage());
+    // The sharp version is made by `sharp` when a dense screen first asks for it: on a
+    // screen of one pixel a point it is never decoded.
+    void setPicture(const QImage& picture, std::function<QImage()> sharp);
     const QImage& picture() const { return m_picture; }
     QImage& canvas();
     // What is drawn at that many device pixels a point.
@@ -49,8 +52,11 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    const QImage& sharp() const;
+
     QImage m_picture;
-    QImage m_sharp;
+    mutable std::function<QImage()> m_makeSharp;
+    mutable QImage m_sharp;
     mutable QImage m_scaled;
 };
 

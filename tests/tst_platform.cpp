@@ -461,6 +461,29 @@ private slots:
         }
     }
 
+    // A picture's sharp version is made when a dense screen first asks for it, once; a
+    // screen of one pixel a point never has it made.
+    void sharpPictureMadeOnlyWhenAskedFor()
+    {
+        QImage picture(4, 2, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        int made = 0;
+        Image image(nullptr);
+        image.setPicture(picture, [&made] {
+            ++made;
+            QImage sharp(8, 4, QImage::Format_RGB32);
+            sharp.fill(Qt::blue);
+            return sharp;
+        });
+        image.resize(picture.size());
+        QCOMPARE(image.grab().toImage().pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(image.pictureFor(1), picture);
+        QCOMPARE(made, 0);
+        QCOMPARE(image.pictureFor(2).pixelColor(7, 3), QColor(Qt::blue));
+        QCOMPARE(image.pictureFor(1.5).size(), QSize(6, 3));
+        QCOMPARE(made, 1);
+    }
+
     // Edit boxes are built with their window's font standing in for the application's
     // (Qt lays their text out before they take the window's); the application's font,
     // the one message boxes keep, is the same afterwards.
