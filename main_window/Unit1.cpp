@@ -120,7 +120,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     // Named after the labels above them, which are not tied to them as buddies.
     DateTimePicker1->setAccessibleName(QStringLiteral("Notification time"));
 
-    Edit1 = platform::makeInParentFont<QLineEdit>(client);
+    Edit1 = platform::makeInParentFont<platform::TextBox>(client);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(17, 165, 360, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());

@@ -4,6 +4,7 @@
 
 #include "platform/Controls.h"
 #include "platform/Form.h"
+#include "platform/TextBox.h"
 #include "platform/Timer.h"
 #include "platform/tray/TrayIcon.h"
 
@@ -45,7 +46,7 @@ public:
     platform::Label* label_test_play_sound;
     platform::CheckBox* Checkbox_check_run_notifications_when_minimize_program;
     QDateTimeEdit* DateTimePicker1;
-    QLineEdit* Edit1;
+    platform::TextBox* Edit1;
 
     // The text shown when the planned reminder falls due.
     QString notice_text;

@@ -125,7 +125,7 @@ private slots:
         row("Checkbox_check_run_notifications_when_minimize_program", "platform::CheckBox", {17, 221, 336, 17},
             "To check start of the reminders when you minimize the program", 4);
         row("DateTimePicker1", "QDateTimeEdit", {17, 115, 360, 21}, "", 5);
-        row("Edit1", "QLineEdit", {17, 165, 360, 21}, "", 6);
+        row("Edit1", "platform::TextBox", {17, 165, 360, 21}, "", 6);
     }
 
     void controls()

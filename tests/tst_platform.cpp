@@ -11,6 +11,7 @@
 #include "platform/Exception.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/dialogs/MessageBoxText.h"
+#include "platform/TextBox.h"
 #include "platform/TimeFormat.h"
 #include "platform/Timer.h"
 
@@ -27,6 +28,8 @@
 #include <QtTest>
 
 #include <clocale>
+#include <functional>
+#include <limits>
 #include <memory>
 
 using namespace platform;
@@ -513,6 +516,102 @@ private slots:
     }
 
     // A click into a field of the picker, then keys typed as a user would type them.
+    // Where its text fits in one stretch, the text box draws what Qt's line edit draws.
+    void textBoxDrawsAsLineEdit_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<int>("selectionStart"); // -1: none
+        QTest::addColumn<int>("selectionLength");
+        const QString wide = QStringLiteral("Water the plants, then put the kettle on for tea at four ").repeated(3);
+        QTest::newRow("empty") << QString() << 0 << -1 << 0;
+        QTest::newRow("short") << QStringLiteral("Tea at four") << 11 << -1 << 0;
+        QTest::newRow("selection") << QStringLiteral("Tea at four") << 0 << 4 << 2;
+        QTest::newRow("wider, cursor at the end") << wide << int(wide.size()) << -1 << 0;
+        QTest::newRow("wider, cursor at the start") << wide << 0 << -1 << 0;
+        QTest::newRow("wider, selection at the end") << wide << 0 << int(wide.size()) << -20;
+        QTest::newRow("mixed scripts") << QStringLiteral("茶 at 4 — שעה ארבע, Tee um vier") << 5 << -1 << 0;
+    }
+    void textBoxDrawsAsLineEdit()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(int, selectionStart);
+        QFETCH(int, selectionLength);
+        QWidget window;
+        QLineEdit reference(&window);
+        TextBox box(&window);
+        int y = 0;
+        for (QLineEdit* edit : {&reference, static_cast<QLineEdit*>(&box)}) {
+            edit->setGeometry(17, y += 30, 360, 21);
+            edit->setFocusPolicy(Qt::NoFocus); // the cursor blinks in each at its own time
+            edit->setText(text);
+            edit->setCursorPosition(cursor);
+            if (selectionStart >= 0)
+                edit->setSelection(selectionStart, selectionLength);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(box.grab().toImage(), reference.grab().toImage());
+    }
+
+    // A text far longer than the view: whatever the box's state, it lays out a stretch
+    // around the cursor and no more, and a click lands on the character under the pointer.
+    void textBoxLaysOutOnlyAroundTheView_data()
+    {
+        QTest::addColumn<int>("cursor"); // -1: at the end
+        QTest::newRow("cursor at the end") << -1;
+        QTest::newRow("cursor at the start") << 0;
+        QTest::newRow("cursor in the middle") << 500000;
+    }
+    void textBoxLaysOutOnlyAroundTheView()
+    {
+        QFETCH(int, cursor);
+        QString text;
+        for (int i = 0; text.size() < 1000000; ++i)
+            text += QStringLiteral("w%1 ").arg(i, 6, 10, QLatin1Char('0'));
+        QWidget window;
+        TextBox box(&window);
+        box.setGeometry(17, 165, 360, 21);
+        box.setMaxLength(std::numeric_limits<int>::max());
+        box.setText(text);
+        if (cursor >= 0)
+            box.setCursorPosition(cursor);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        const qsizetype bound = 3 * box.stretchLength();
+        QVERIFY(bound < text.size() / 50);
+        QPalette yellow = box.palette();
+        yellow.setColor(QPalette::Base, Qt::yellow);
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"shown", [] {}},
+            {"disabled", [&] { box.setEnabled(false); }},
+            {"enabled", [&] { box.setEnabled(true); }},
+            {"palette", [&] { box.setPalette(yellow); }},
+            {"focus", [&] { box.setFocus(); }},
+            {"focus gone", [&] { box.clearFocus(); }},
+        };
+        for (const auto& [name, change] : changes) {
+            const qsizetype before = box.charactersLaidOut();
+            change();
+            box.repaint();
+            const qsizetype laidOut = box.charactersLaidOut() - before;
+            QVERIFY2(laidOut > 0 && laidOut <= bound, qPrintable(QStringLiteral("%1: %2").arg(name).arg(laidOut)));
+        }
+        QCOMPARE(box.text(), text);
+
+        // Clicking where the text shows puts the cursor into the stretch in view; typing
+        // goes in there.
+        const qsizetype at = box.cursorPosition();
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() / 2, box.height() / 2));
+        QVERIFY2(qAbs(box.cursorPosition() - at) < 200, qPrintable(QString::number(box.cursorPosition())));
+        QTest::keyClicks(&box, QStringLiteral("#"));
+        QCOMPARE(box.text().size(), text.size() + 1);
+        const qsizetype typed = box.text().indexOf(u'#');
+        QVERIFY2(qAbs(typed - at) < 200, qPrintable(QString::number(typed)));
+    }
+
     void typingIntoAClickedField_data()
     {
         QTest::addColumn<QByteArray>("pattern");

@@ -1,0 +1,74 @@
+// The main window's text box holding a long reminder text: how long each change of the
+// window's state takes once the text is in the box (disable and enable, as the overlay
+// does; a new palette; focus in and out), each followed by a repaint.
+//
+//   tockly_bench_textbox [CHARS] [ROUNDS]
+// prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 9).
+
+#include "app/Startup.h"
+#include "main_window/Unit1.h"
+#include "platform/Application.h"
+#include "theme/Theme.h"
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    platform::Application application(argc, argv);
+    const int chars = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+
+    theme::registerFonts();
+    theme::trySetStyle(QStringLiteral("Brisko_3_2"));
+    app::createForms();
+    // Words of a few letters, as a long pasted text would have.
+    QString text;
+    text.reserve(chars);
+    while (text.size() < chars)
+        text += QStringLiteral("tea time ");
+    text.truncate(chars);
+    Form1->show();
+    QCoreApplication::processEvents();
+    QElapsedTimer clock;
+    clock.start();
+    Form1->Edit1->setText(text);
+    Form1->repaint();
+    std::printf("setText %.1f ms\n", clock.nsecsElapsed() / 1e6);
+
+    QLineEdit* edit = Form1->Edit1;
+    const QPalette normal = Form1->palette();
+    QPalette other = normal;
+    other.setColor(QPalette::Base, QColor(0xff, 0xff, 0xe0));
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"disable", [] { Form1->setEnabled(false); }},
+        {"enable", [] { Form1->setEnabled(true); }},
+        {"palette", [&] { Form1->setPalette(other); }},
+        {"palette back", [&] { Form1->setPalette(normal); }},
+        {"focus in", [&] { edit->setFocus(Qt::OtherFocusReason); }},
+        {"focus out", [] { Form1->Button_run_notification->setFocus(Qt::OtherFocusReason); }},
+    };
+    std::vector<std::vector<double>> times(changes.size());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < changes.size(); ++i) {
+            clock.restart();
+            changes[i].second();
+            QCoreApplication::processEvents();
+            Form1->repaint();
+            times[i].push_back(clock.nsecsElapsed() / 1e6);
+        }
+    for (size_t i = 0; i < changes.size(); ++i) {
+        std::vector<double>& t = times[i];
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        std::printf("%-13s median %.2f ms\n", changes[i].first, t[t.size() / 2]);
+    }
+    app::destroyForms();
+    return 0;
+}

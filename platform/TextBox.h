@@ -1,0 +1,63 @@
+#pragma once
+// A one-line text box that draws only the stretch of its text in view.
+//
+// Qt's QLineEdit measures its whole text and draws every glyph of it on each paint, so
+// with a text of a megabyte every change of the box's state (disabled, enabled, a new
+// palette, focus) costs most of a second. This box keeps QLineEdit's editing and lays
+// out a bounded stretch of the text around what is shown: a stretch starts at a
+// remembered character and reaches a few thousand characters on, and the view scrolls
+// by Qt's rules within it. A text that fits in one stretch is laid out whole, and drawn
+// as QLineEdit draws it. Left alignment only, no placeholder text, no input mask.
+
+#include <QBasicTimer>
+#include <QLineEdit>
+#include <QTextLayout>
+
+namespace platform {
+
+class TextBox : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TextBox(QWidget* parent = nullptr);
+
+    // Characters that went through a text layout here so far (for tests: how much of the
+    // text showing it took).
+    qsizetype charactersLaidOut() const { return m_laidOut; }
+    // The most characters one paint lays out.
+    qsizetype stretchLength() const;
+
+    using QLineEdit::inputMethodQuery;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    QRect lineRect() const;
+    void layOut(const QString& text, qsizetype start, qsizetype end);
+    // Works out the stretch and the scroll for the text and cursor now (Qt's rules).
+    void scrollToCursor(const QString& text, int room);
+    qsizetype positionAt(qreal x) const;
+    QRect cursorRectangle() const;
+    void restartBlinking();
+
+    QTextLayout m_layout;          // the stretch of the last paint
+    qsizetype m_start = 0;         // where that stretch starts in the text
+    qsizetype m_first = 0;         // the character the view is anchored to
+    int m_firstX = 0;              // its left edge, from the left of the line
+    qsizetype m_anchor = 0;        // where a selection by the mouse started
+    qsizetype m_laidOut = 0;
+    QString m_preedit;             // text being composed by an input method
+    QBasicTimer m_blink;
+    bool m_cursorOn = false;
+    QBasicTimer m_tripleClick;
+};
+
+} // namespace platform
