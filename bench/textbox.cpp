@@ -2,8 +2,9 @@
 // window's state takes once the text is in the box (disable and enable, as the overlay
 // does; a new palette; focus in and out), each followed by a repaint.
 //
-//   tockly_bench_textbox [CHARS] [ROUNDS]
-// prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 9).
+//   tockly_bench_textbox [CHARS] [ROUNDS] [qlineedit]
+// prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 9);
+// "qlineedit" puts Qt's own line edit in the box's place, for comparison.
 
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
@@ -35,15 +36,21 @@ int main(int argc, char** argv)
     while (text.size() < chars)
         text += QStringLiteral("tea time ");
     text.truncate(chars);
+    QLineEdit* edit = Form1->Edit1;
+    if (argc > 3 && QByteArray(argv[3]) == "qlineedit") {
+        edit = new QLineEdit(Form1->Edit1->parentWidget());
+        edit->setGeometry(Form1->Edit1->geometry());
+        edit->setMaxLength(Form1->Edit1->maxLength());
+        Form1->Edit1->hide();
+    }
     Form1->show();
     QCoreApplication::processEvents();
     QElapsedTimer clock;
     clock.start();
-    Form1->Edit1->setText(text);
+    edit->setText(text);
     Form1->repaint();
     std::printf("setText %.1f ms\n", clock.nsecsElapsed() / 1e6);
 
-    QLineEdit* edit = Form1->Edit1;
     const QPalette normal = Form1->palette();
     QPalette other = normal;
     other.setColor(QPalette::Base, QColor(0xff, 0xff, 0xe0));
