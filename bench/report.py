@@ -120,10 +120,26 @@ if r_q:
               f"loading and relocation, fontconfig, the X connection). Tockly's share beyond it is "
               f"{med['map_ms']['tockly'] - med['map_ms']['bareqt']:.0f} ms mapped and "
               f"{med['wm_map_ms']['tockly'] - med['wm_map_ms']['bareqt']:.0f} ms on screen.\n")
+instr = {}
+for l in lines("instructions.txt"):
+    peer, *count = l.split()
+    instr[peer] = int(count[0]) if count and count[0].isdigit() else None
+r_i = instr["tockly"] / instr["bareqt"] if instr.get("tockly") and instr.get("bareqt") else None
+if instr:
+    md.append("Instructions from exec to the first map request (`valgrind --tool=callgrind "
+              "--dump-before=xcb_map_window`, every thread of the process, one run each; counts repeat "
+              "to a few in a thousand where wall-clock times do not):\n")
+    md.append("| Program | Instructions, millions |\n|---|---|")
+    for peer, label in [("tockly", "Tockly"), ("bareqt", "A bare Qt window")]:
+        v = instr.get(peer)
+        md.append(f"| {label} | {v / 1e6:.1f} |" if v else f"| {label} | n/a |")
+    md.append(f"\nRatio: {fr(r_i)}.\n")
 for k, label in MEASURES:
     r = ratio(k, "tockly", "bareqt")
     goals.append((f"{label.capitalize()} within 1.1 × a bare Qt window", f"{r:.2f} ×" if r else "n/a",
                   verdict(r <= 1.1 if r else None)))
+goals.append(("Instructions to the first map request within 1.1 × a bare Qt window",
+              f"{r_i:.2f} ×" if r_i else "n/a", verdict(r_i <= 1.1 if r_i else None)))
 r_x, r_z = ratio("wm_map_ms", "tockly", "xmessage"), ratio("wm_map_ms", "tockly", "zenity")
 goals.append(("First window on screen within 1.5 × `xmessage`", f"{r_x:.2f} ×" if r_x else "n/a",
               verdict(r_x <= 1.5 if r_x else None)))

@@ -8,7 +8,8 @@
 #   BENCH_OUT=FILE                     where the report goes (default bench/results.md)
 #
 # 1. start-up: process start to its first window, mapped at all and put on the screen by the
-#    window manager, and VmRSS one second later;
+#    window manager, and VmRSS one second later; and the instructions to the first map
+#    request, counted by callgrind;
 # 3. idle cost over 60 s, with a reminder planned and without;
 # 4. firing precision with the real clock: 20 reminders planned through the GUI;
 # 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
@@ -29,7 +30,7 @@ log() { echo "[bench $(date -u +%H:%M:%S)] $*" >&2; }
 
 # Tools, installed as the dependency script does when missing.
 PACKAGES="cmake g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev libxres-dev libpulse-dev
-  xvfb xauth x11-utils xdotool openbox pulseaudio pulseaudio-utils dbus dbus-x11 zenity linux-perf python3 time binutils"
+  xvfb xauth x11-utils xdotool openbox pulseaudio pulseaudio-utils dbus dbus-x11 zenity linux-perf python3 time binutils valgrind"
 missing=()
 for p in $PACKAGES; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
@@ -91,6 +92,23 @@ for ((round = 0; round <= ROUNDS; round++)); do
         [ "$round" -gt 0 ] && echo "$peer $round $line" >>"$RAW/startup.txt"
         sleep 0.2
     done
+done
+
+# --- 1b. Start-up work, counted: instructions to the first map request ------------------
+# Wall-clock times on a shared machine are noisy; instruction counts (callgrind, every thread
+# of the process, from exec to the first xcb_map_window call) repeat to a few in a thousand.
+log "start-up: instructions to the first map request (callgrind)"
+for peer in tockly bareqt; do
+    bin=$TOCKLY
+    [ "$peer" = bareqt ] && bin=$BAREQT
+    valgrind --tool=callgrind --dump-before=xcb_map_window \
+        --callgrind-out-file="$RAW/callgrind.$peer.%p" "$bin" >"$RAW/callgrind.$peer.log" 2>&1 &
+    pid=$!
+    e2e_until 600 sh -c "ls '$RAW'/callgrind.$peer.*.1" || log "callgrind: no map request from $peer"
+    kill "$pid" 2>/dev/null || true
+    sleep 1
+    kill -9 "$pid" 2>/dev/null || true
+    echo "$peer $(cat "$RAW"/callgrind.$peer.*.1 2>/dev/null | sed -n 's/^summary: //p' | head -n1)" >>"$RAW/instructions.txt"
 done
 
 # --- 3. Idle cost ----------------------------------------------------------------------
@@ -181,7 +199,9 @@ trap - EXIT
 if [ "${BENCH_NO_CLEAN_BUILD:-0}" != 1 ]; then
 CLEAN="$(mktemp -d /tmp/tockly-bench-clean.XXXXXX)"
 log "clean build of the program in $CLEAN"
-configure_s=$( { /usr/bin/time -f %e cmake -S "$ROOT" -B "$CLEAN" -DTOCKLY_BENCH=OFF >/dev/null; } 2>&1 | tail -n1)
+# A clean build: no compiler cache serves it.
+configure_s=$( { /usr/bin/time -f %e env -u CMAKE_C_COMPILER_LAUNCHER -u CMAKE_CXX_COMPILER_LAUNCHER \
+    cmake -S "$ROOT" -B "$CLEAN" -DTOCKLY_BENCH=OFF >/dev/null; } 2>&1 | tail -n1)
 read -r build_s build_cpu_s < <( { /usr/bin/time -f "%e %U %S" cmake --build "$CLEAN" -j2 --target tockly >/dev/null; } 2>&1 |
     tail -n1 | awk '{print $1, $2 + $3}')
 strip -o "$RAW/tockly.stripped" "$CLEAN/bin/tockly"
