@@ -9,3 +9,6 @@ generate_missing_locales $TEST_LOCALES
 build_program
 cd "$ROOT/build"
 ctest --output-on-failure --timeout 600 -j "$(nproc)"
+# The unit and widget tests again under the address and undefined-behaviour sanitizers,
+# in a Release build made as a packager makes it.
+bash "$ROOT/scripts/sanitize.sh"
