@@ -172,8 +172,15 @@ void followFontsSizeAdvice(QFont& font)
     // crisp (small Tahoma asks for it, and a control's font that says nothing takes it from
     // its window), so the crisp form is the one asked: the text is then drawn with the font
     // the question loaded, not with a second one loaded for it.
-    if (!fontWantsGreyAt(ratio <= 1 ? crisp : font, ppem))
+    if (!fontWantsGreyAt(ratio <= 1 ? crisp : font, ppem)) {
         font = crisp;
+    } else {
+        // Said outright: a font that leaves these unset takes them from its widget's
+        // parent, and a large title inside a window whose small text is crisp would be
+        // drawn without grey levels too.
+        font.setStyleStrategy(QFont::PreferDefault);
+        font.setHintingPreference(QFont::PreferDefaultHinting);
+    }
 }
 
 Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)

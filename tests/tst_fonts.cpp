@@ -139,6 +139,29 @@ private slots:
 #endif
     }
 
+    // Large titles are drawn with grey levels as their font asks, although the window's
+    // small text around them is crisp: the title's edges hold shades between ink and paper.
+    void largeTitlesAreSmooth()
+    {
+        QLabel* title = Form1->Label3;
+        QCOMPARE(title->text(), QStringLiteral("Tockly"));
+        const QImage drawn = title->grab().toImage();
+        const QColor ink = title->palette().color(QPalette::WindowText);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                ++counts[drawn.pixel(x, y)];
+        QRgb paper = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (!paper || it.value() > counts.value(paper))
+                paper = it.key();
+        int shades = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.key() != paper && it.key() != ink.rgb())
+                shades += it.value();
+        QVERIFY2(shades > 40, qPrintable(QString::number(shades)));
+    }
+
     // The labels stand where the form puts them and no text touches another: at least one
     // column of background between any two on the same line.
     void labelsKeepTheirPlacesApart()
