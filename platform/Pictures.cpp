@@ -54,20 +54,6 @@ QImage decodeBitmap(const QByteArray& data, quint32 offset, quint32 size)
     return anyAlpha ? image : QImage();
 }
 
-QList<QImage> decodeWithQt(const QByteArray& ico)
-{
-    QList<QImage> images;
-    QByteArray bytes = ico;
-    QBuffer buffer(&bytes);
-    QImageReader reader(&buffer, "ICO");
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull())
-            images.append(image);
-    } while (reader.jumpToNextImage());
-    return images;
-}
-
 } // namespace
 
 QImage decodePng(const QByteArray& png)
@@ -99,9 +85,23 @@ QList<QImage> decodeIconFile(const QByteArray& ico)
         else
             image = decodeBitmap(ico, offset, size);
         if (image.isNull())
-            return decodeWithQt(ico);
+            return decodeWithQt(ico, "ICO");
         images.append(image);
     }
+    return images;
+}
+
+QList<QImage> decodeWithQt(const QByteArray& data, const char* format)
+{
+    QList<QImage> images;
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, format);
+    do {
+        const QImage image = reader.read();
+        if (!image.isNull())
+            images.append(image);
+    } while (reader.jumpToNextImage());
     return images;
 }
 

@@ -17,4 +17,7 @@ QImage decodePng(const QByteArray& png);
 // uncompressed or PNG are left to Qt's ICO reader. Empty when the data is no icon file.
 QList<QImage> decodeIconFile(const QByteArray& ico);
 
+// Every picture in the data through Qt's image reader for that format (its plugins).
+QList<QImage> decodeWithQt(const QByteArray& data, const char* format);
+
 } // namespace platform

@@ -2,8 +2,6 @@
 
 #include "Pictures.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QResource>
 #include <QSet>
 
@@ -43,14 +41,7 @@ QList<QImage> findImages(const QString& type, const QString& name, const char* f
             images.append(image);
         return images;
     }
-    QBuffer buffer(&*bytes);
-    QImageReader reader(&buffer, format);
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull())
-            images.append(image);
-    } while (reader.jumpToNextImage());
-    return images;
+    return decodeWithQt(*bytes, format);
 }
 
 void setResourceMissingForTest(const QString& type, const QString& name, bool missing)
