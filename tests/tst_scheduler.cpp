@@ -34,9 +34,7 @@ private slots:
     }
     void cleanup()
     {
-        app::destroyForms();
-        TimeFormatter::setPatternForTest({});
-        uninstall();
+        tearDown();
         QVERIFY(BoxWatcher::visibleBox() == nullptr);
     }
 

@@ -60,8 +60,6 @@ const QTime kSamples[] = {QTime(0, 0, 0), QTime(9, 5, 7), QTime(12, 0, 0), QTime
 
 class TestTimeFormats : public QObject, private ClockDriver {
     Q_OBJECT
-private:
-
 private slots:
     void init()
     {
@@ -70,9 +68,7 @@ private slots:
     }
     void cleanup()
     {
-        app::destroyForms();
-        TimeFormatter::setPatternForTest({});
-        uninstall();
+        tearDown();
         QVERIFY(BoxWatcher::visibleBox() == nullptr);
     }
 

@@ -4,8 +4,10 @@
 
 #include "BoxWatcher.h"
 
+#include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "platform/Clock.h"
+#include "platform/TimeFormat.h"
 
 #include <QDateTimeEdit>
 
@@ -19,6 +21,13 @@ public:
         m_clock.set(QDateTime(QDate(2026, 1, 1), QTime(9, 0, 0)));
     }
     static void uninstall() { platform::Clock::setInstance(nullptr); }
+    // The forms gone, the machine's own time format and clock back.
+    static void tearDown()
+    {
+        app::destroyForms();
+        platform::TimeFormatter::setPatternForTest({});
+        uninstall();
+    }
 
     static void pick(const QTime& time)
     {
