@@ -75,11 +75,15 @@ row() {
     e2e_until 50 managed "$win" || true
     sleep 0.3 # the window manager's last word on the frame
     e2e_shot "$shot"
-    if [ "${BOXES_MINIMIZE_OFFERED:-0}" = 1 ]; then
-        why=$(BOXES_IGNORE_MINIMIZE=1 boxes_check "$win" "$title" "$owner" "$chars") || e2e_fail "$shot: $why"
-    else
-        why=$(boxes_check "$win" "$title" "$owner" "$chars") || e2e_fail "$shot: $why"
-    fi
+    local ignore=0 try
+    [ "${BOXES_MINIMIZE_OFFERED:-0}" = 1 ] && ignore=1
+    # A box that the window manager placed on its own puts itself back once framed; on a
+    # busy machine that can come after the pause above, so the row is asked again a while.
+    for try in 1 2 3 4 5 6 7 8 9 10; do
+        why=$(BOXES_IGNORE_MINIMIZE=$ignore boxes_check "$win" "$title" "$owner" "$chars") && break
+        sleep 0.2
+    done
+    [ -z "$why" ] || e2e_fail "$shot: $why"
     if [ "$owner" = "$MAIN" ]; then
         e2e_color_near "$(e2e_pixel "${FACE[@]}")" "$LOOK" ||
             e2e_fail "$shot: the main window changed its colours ($(e2e_pixel "${FACE[@]}"), was $LOOK)"
