@@ -1,8 +1,9 @@
 // The program's windows towards the window manager and the keyboard: a box belongs to
 // its owner and offers neither minimize nor maximize, About belongs to the main window
 // (and, while it is open, to a window shown above it), a form made anew keeps its state,
-// a window disabled by a modal one keeps its look, a minimized box comes back when the
-// program is brought to the front, and Enter presses the focused push button.
+// a window disabled by a modal one keeps its look and its focus, a minimized box comes
+// back when the program is brought to the front, and Enter presses the focused push
+// button.
 
 #include "support/BoxWatcher.h"
 #include "support/TestMain.h"
@@ -131,6 +132,18 @@ private slots:
         QVERIFY(!during.isNull());
         QVERIFY2(during == before, "the disabled main window is drawn differently");
         QVERIFY(Form1->isEnabled());
+    }
+
+    // Once the box is gone, keys go again to the control that had the focus: disabling
+    // a window takes the focus off its controls, and a window that stayed active is not
+    // given it back by an activation.
+    void disabledWindowKeepsItsFocus()
+    {
+        Form1->Edit1->setFocus();
+        BoxWatcher watcher;
+        watcher.then(BoxWatcher::press(QMessageBox::Ok));
+        box();
+        QCOMPARE(Form1->focusWidget(), static_cast<QWidget*>(Form1->Edit1));
     }
 
     // A box that the window manager minimized anyway comes back when one of the

@@ -98,7 +98,7 @@ WindowDisabler::WindowDisabler(QWidget* except) : m_modal(except)
         const Qt::WindowType type = w->windowType();
         if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::Desktop)
             continue;
-        Disabled entry{w, w->palette(), w->testAttribute(Qt::WA_SetPalette)};
+        Disabled entry{w, w->palette(), w->testAttribute(Qt::WA_SetPalette), w->focusWidget()};
         // Only input is refused: the disabled colours are the window's usual ones.
         QPalette same = entry.palette;
         for (int role = 0; role < QPalette::NColorRoles; ++role) {
@@ -126,6 +126,9 @@ WindowDisabler::~WindowDisabler()
             entry.window->setPalette(entry.palette);
         else
             entry.window->setPalette(QPalette());
+        // Without this a window that was active all along would take no keys at all.
+        if (entry.focus && !entry.window->focusWidget() && entry.focus->isEnabled())
+            entry.focus->setFocus(Qt::OtherFocusReason);
     }
     g_blocked.removeAll(nullptr);
 }

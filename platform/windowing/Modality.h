@@ -11,7 +11,8 @@ namespace platform {
 // Disables every visible and enabled top-level window but `except`; a hidden window is
 // left alone. Enables exactly those windows again when destroyed.
 //
-// A window disabled this way refuses input but keeps its look. While `except` is the
+// A window disabled this way refuses input but keeps its look and, once enabled again,
+// its focused control (disabling a window takes the focus off its controls). While `except` is the
 // innermost modal window, whatever brings one of the program's windows to the front (a
 // click on a disabled window, its task-bar button, the tray) brings it back too, also
 // when the window manager minimized it.
@@ -27,6 +28,7 @@ private:
         QPointer<QWidget> window;
         QPalette palette;
         bool ownPalette;
+        QPointer<QWidget> focus;
     };
     QList<Disabled> m_disabled;
     QPointer<QWidget> m_modal;
