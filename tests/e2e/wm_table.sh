@@ -1,6 +1,6 @@
 # The same table under one window manager (E2E_WM, set by test_wm_*.sh, which sources
-# this): the accessible position of Start against its place on the screen (over
-# WM_STARTS starts), then every box and the About window as the window manager sees
+# this): the accessible position of Start against its place on the screen over ten
+# starts, then every box and the About window as the window manager sees
 # them: title room, centred on the owner, transient for it, a dialog that cannot be
 # minimized or maximized, the owner drawn in its usual colours, one task-bar entry; and
 # About in view above the overlay of a reminder that fires while it is open. A
@@ -46,8 +46,9 @@ PY
 }
 
 # --- Starts: where the program believes Start is, and where it is ---------------------
-# Ten under one window manager (WM_STARTS=10, a start costs some seconds), one elsewhere.
-STARTS=${WM_STARTS:-1}
+# A stale position came from a race with the window manager's reparenting, which
+# differs from one manager to the next: ten starts under each.
+STARTS=10
 for ((start = 1; start <= STARTS; start++)); do
     e2e_start
     MAIN=$(e2e_window main)
