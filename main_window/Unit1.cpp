@@ -27,9 +27,15 @@ namespace {
 
 constexpr int kNoticeTimeBytes = 20;
 
-QByteArray formattedTimeOfDay(const QTime& time)
+// The planned time as the clock writes it, uncut. notice_time keeps its first 20 bytes,
+// and where a format is longer (digits of three bytes each, words around the time) those
+// can end before the seconds or the half of the day: compared cut, a reminder for 14:30:05
+// would fire at 02:30:05 as well.
+QByteArray g_plannedTime;
+
+QByteArray formattedTimeOfDay(const QTime& time, int maxBytes = kNoticeTimeBytes)
 {
-    return platform::toAnsi(platform::TimeFormatter::format(time), kNoticeTimeBytes);
+    return platform::toAnsi(platform::TimeFormatter::format(time), maxBytes);
 }
 
 QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry)
@@ -236,6 +242,7 @@ void TForm1::Button_run_notificationClick(QObject*)
                              platform::MessageButtons::Ok);
         return;
     }
+    g_plannedTime = formattedTimeOfDay(DateTimePicker1->dateTime().time(), std::numeric_limits<int>::max());
     notice_text = Edit1->text();
     Timer1->setEnabled(true);
     Button_run_notification->setText(QStringLiteral("Stop"));
@@ -244,7 +251,7 @@ void TForm1::Button_run_notificationClick(QObject*)
 
 void TForm1::Timer1Timer(QObject*)
 {
-    if (formattedTimeOfDay(platform::Clock::current().time()) != notice_time)
+    if (formattedTimeOfDay(platform::Clock::current().time(), std::numeric_limits<int>::max()) != g_plannedTime)
         return;
     Timer1->setEnabled(false);
     Form3->showModal();

@@ -40,6 +40,9 @@ build_program() {
 TEST_PACKAGES="$TEST_PACKAGES fonts-wqy-microhei libfreetype-dev"
 # The locales the time-format tests run the program in (non-ASCII formats, AM/PM).
 TEST_LOCALES="en_US.UTF-8 de_DE.UTF-8 zh_CN.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8"
+# Digits of other scripts (Persian, Burmese), and formats the picker cannot show (a time
+# zone around the time, hours padded with a blank).
+TEST_LOCALES="$TEST_LOCALES fa_IR.UTF-8 my_MM.UTF-8 ar_EG.UTF-8 am_ET.UTF-8"
 generate_missing_locales() {
     local have loc sudo=""
     [ "$(id -u)" -ne 0 ] && sudo="sudo"

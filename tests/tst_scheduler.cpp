@@ -91,9 +91,11 @@ private slots:
                                             << QList<QTime>{QTime(2, 30, 0)} << QTime(14, 30, 0, 900);
         QTest::newRow("no seconds: the whole minute") << QByteArray("%H:%M") << QTime(14, 30, 0)
                                                       << QList<QTime>{QTime(14, 29, 59)} << QTime(14, 30, 42);
-        // 29 bytes formatted: only the first 20 take part, so the seconds drop out.
-        QTest::newRow("longer than 20 bytes") << QByteArray("time is %H hours %M:%S") << QTime(14, 30, 0)
-                                              << QList<QTime>{QTime(15, 30, 0)} << QTime(14, 30, 59);
+        // 29 bytes formatted: notice_time keeps the first 20, which end before the
+        // seconds; the reminder still waits for its own second.
+        QTest::newRow("longer than 20 bytes") << QByteArray("time is %H hours %M:%S") << QTime(14, 30, 30)
+                                              << QList<QTime>{QTime(15, 30, 30), QTime(14, 30, 0), QTime(14, 30, 29)}
+                                              << QTime(14, 30, 30, 200);
     }
 
     void firesOnceOnTheMatchingSecond()

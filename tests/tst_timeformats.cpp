@@ -92,7 +92,15 @@ private slots:
             QStringLiteral("14\u664230\u520605\u79d2").toUtf8());
         row("ko_KR: a blank after each word", "ko_KR.UTF-8", nullptr, QStringLiteral("14\uc2dc 30\ubd84 05\ucd08"),
             QStringLiteral("14\uc2dc 30\ubd84 05\ucd08").toUtf8());
-        // Made-up formats. 23 bytes: the cut at 20 keeps the seconds and a whole 'ü'.
+        row("fa_IR: Persian digits", "fa_IR.UTF-8", nullptr, QStringLiteral("\u06f1\u06f4:\u06f3\u06f0:\u06f0\u06f5"),
+            QStringLiteral("\u06f1\u06f4:\u06f3\u06f0:\u06f0\u06f5").toUtf8());
+        // Three bytes a digit: the 20 bytes end before the half of the day.
+        row("my_MM: Burmese digits and half of the day", "my_MM.UTF-8", nullptr, QStringLiteral("\u1040\u1042:\u1043\u1040:\u1040\u1045 \u100a\u1014\u1031"),
+            QStringLiteral("\u1040\u1042:\u1043\u1040:\u1040\u1045 \u100a\u1014\u1031").toUtf8().left(20));
+        // Made-up formats. 24 bytes: the 20 end before the seconds.
+        row("words between the fields", "C", "%H Stunden %M Minuten %S",
+            QStringLiteral("14 Stunden 30 Minuten 05"), "14 Stunden 30 Minute");
+        // 23 bytes: the cut at 20 keeps the seconds and a whole 'ü'.
         row("words after the time", "de_DE.UTF-8", "%H:%M:%S Uhr \xc3\xbc" "ber Zeit",
             QStringLiteral("14:30:05 Uhr \u00fcber Zeit"), QByteArray("14:30:05 Uhr \xc3\xbc" "ber Z"));
         // 24 bytes: a three-byte character would straddle byte 20, so the cut ends at 18.

@@ -10,7 +10,8 @@
 // Types text as from a keyboard: Shift goes down on its own before a separator such as
 // ':'; the arrows ↑ ↓ ⇞ stand for the keys Up, Down and Page Up; characters that no key of
 // a US keyboard carries come as an input method sends them, a run of them as one word of
-// text without a key ("下午" is committed whole).
+// text without a key ("下午" is committed whole), but a digit of another script comes on
+// its own, as from a key of that script's keyboard ("۱", then "۴").
 inline void typeKeys(QWidget* widget, const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -19,7 +20,7 @@ inline void typeKeys(QWidget* widget, const QString& text)
             QTest::keyClick(widget, c == u'\u2191' ? Qt::Key_Up : c == u'\u2193' ? Qt::Key_Down : Qt::Key_PageUp);
         } else if (c.unicode() >= 128) {
             qsizetype end = i + 1;
-            while (end < text.size() && text[end].unicode() >= 128)
+            while (!c.isDigit() && end < text.size() && text[end].unicode() >= 128 && !text[end].isDigit())
                 ++end;
             const QString word = text.mid(i, end - i);
             i = end - 1;
