@@ -82,8 +82,8 @@ private:
     void make_visible();
 };
 
-// The planned time as the scheduler compares it: the formatted time in the system's
-// 8-bit character set, at most 20 bytes. Empty at start-up.
+// The planned time as the status line and the tray hint show it: the formatted time in
+// the system's 8-bit character set, at most 20 bytes. Empty at start-up.
 extern QByteArray notice_time;
 
 extern TForm1* Form1;
