@@ -26,6 +26,7 @@ TForm1* Form1 = nullptr;
 namespace {
 
 constexpr int kNoticeTimeBytes = 20;
+constexpr int kWholeText = std::numeric_limits<int>::max();
 
 // The planned time as the clock writes it, uncut. notice_time keeps its first 20 bytes,
 // and where a format is longer (digits of three bytes each, words around the time) those
@@ -242,7 +243,7 @@ void TForm1::Button_run_notificationClick(QObject*)
                              platform::MessageButtons::Ok);
         return;
     }
-    g_plannedTime = formattedTimeOfDay(DateTimePicker1->dateTime().time(), std::numeric_limits<int>::max());
+    g_plannedTime = formattedTimeOfDay(DateTimePicker1->dateTime().time(), kWholeText);
     notice_text = Edit1->text();
     Timer1->setEnabled(true);
     Button_run_notification->setText(QStringLiteral("Stop"));
@@ -251,7 +252,7 @@ void TForm1::Button_run_notificationClick(QObject*)
 
 void TForm1::Timer1Timer(QObject*)
 {
-    if (formattedTimeOfDay(platform::Clock::current().time(), std::numeric_limits<int>::max()) != g_plannedTime)
+    if (formattedTimeOfDay(platform::Clock::current().time(), kWholeText) != g_plannedTime)
         return;
     Timer1->setEnabled(false);
     Form3->showModal();

@@ -12,10 +12,10 @@ namespace platform {
 // left alone. Enables exactly those windows again when destroyed.
 //
 // A window disabled this way refuses input but keeps its look and, once enabled again,
-// its focused control (disabling a window takes the focus off its controls). While `except` is the
-// innermost modal window, whatever brings one of the program's windows to the front (a
-// click on a disabled window, its task-bar button, the tray) brings it back too, also
-// when the window manager minimized it.
+// its focused control (disabling a window takes the focus off its controls). While
+// `except` is the innermost modal window, whatever brings one of the program's windows to
+// the front (a click on a disabled window, its task-bar button, the tray) brings it back
+// too, also when the window manager minimized it.
 class WindowDisabler {
 public:
     explicit WindowDisabler(QWidget* except);
