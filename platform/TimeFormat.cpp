@@ -17,13 +17,38 @@ QByteArray g_testPattern;
 QByteArray g_localePattern;
 bool g_loaded = false;
 
+// A time of day alone has no zone, and strftime writes nothing for one: the conversion
+// goes, and with it one blank that would be left at an end or doubled ("%Z %I:%M:%S %p"
+// would read " 02:30:05 PM").
+QByteArray withoutZone(const QByteArray& pattern)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        const char c = pattern[++i];
+        if (c != 'Z' && c != 'z') {
+            out += '%';
+            out += c; // "%%" included: its second '%' is no conversion
+            continue;
+        }
+        if (i + 1 < pattern.size() && pattern[i + 1] == ' ')
+            ++i;
+        else if (out.endsWith(' '))
+            out.chop(1);
+    }
+    return out;
+}
+
 const QByteArray& currentPattern()
 {
     if (!g_testPattern.isNull())
         return g_testPattern;
     if (!g_loaded) {
         std::setlocale(LC_TIME, "");
-        g_localePattern = nl_langinfo(T_FMT);
+        g_localePattern = withoutZone(nl_langinfo(T_FMT));
         g_loaded = true;
     }
     return g_localePattern;
@@ -78,7 +103,10 @@ QByteArray TimeFormatter::pattern() { return currentPattern(); }
 
 void TimeFormatter::reload() { g_loaded = false; }
 
-void TimeFormatter::setPatternForTest(const QByteArray& pattern) { g_testPattern = pattern; }
+void TimeFormatter::setPatternForTest(const QByteArray& pattern)
+{
+    g_testPattern = pattern.isNull() ? QByteArray() : withoutZone(pattern);
+}
 
 namespace {
 

@@ -464,6 +464,25 @@ private slots:
         }
     }
 
+    // A time of day has no zone: the clock writes none, and leaves no blank for it.
+    void clockWritesNoZone_data()
+    {
+        QTest::addColumn<QByteArray>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zone first") << QByteArray("%Z %I:%M:%S %p") << QStringLiteral("02:30:05 PM");
+        QTest::newRow("zone last") << QByteArray("%I:%M:%S %p %Z") << QStringLiteral("02:30:05 PM");
+        QTest::newRow("offset in the middle") << QByteArray("%H:%M %z %S") << QStringLiteral("14:30 05");
+        QTest::newRow("a percent sign before a Z") << QByteArray("%H:%M:%S 100%%Z") << QStringLiteral("14:30:05 100%Z");
+    }
+    void clockWritesNoZone()
+    {
+        QFETCH(QByteArray, pattern);
+        QFETCH(QString, text);
+        LocaleScope scope("C.UTF-8");
+        TimeFormatter::setPatternForTest(pattern);
+        QCOMPARE(TimeFormatter::format(QTime(14, 30, 5)), text);
+    }
+
     // A picture's sharp version is made when a dense screen first asks for it, once; a
     // screen of one pixel a point never has it made.
     void sharpPictureMadeOnlyWhenAskedFor()
