@@ -106,6 +106,8 @@ void TimeFormatter::reload() { g_loaded = false; }
 void TimeFormatter::setPatternForTest(const QByteArray& pattern)
 {
     g_testPattern = pattern.isNull() ? QByteArray() : withoutZone(pattern);
+    if (!pattern.isNull() && g_testPattern.isNull())
+        g_testPattern = QByteArray(""); // an empty pattern is still one
 }
 
 namespace {
