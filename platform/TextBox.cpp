@@ -1,5 +1,7 @@
 #include "TextBox.h"
 
+#include "TextBoxAccessible.h"
+
 #include <QApplication>
 #include <QFocusEvent>
 #include <QInputMethodEvent>
@@ -46,9 +48,13 @@ TextBox::TextBox(QWidget* parent) : QLineEdit(parent)
         restartBlinking();
         update();
     };
-    connect(this, &QLineEdit::textChanged, this, repaint);
+    connect(this, &QLineEdit::textChanged, this, [this, repaint] {
+        ++m_textChanges;
+        repaint();
+    });
     connect(this, &QLineEdit::cursorPositionChanged, this, repaint);
     connect(this, &QLineEdit::selectionChanged, this, repaint);
+    TextBoxAccessible::install();
 }
 
 qsizetype TextBox::stretchLength() const
@@ -139,17 +145,79 @@ void TextBox::scrollToCursor(const QString& text, int room)
     }
 }
 
-QRect TextBox::lineRect() const
+QRect TextBox::textArea() const
 {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    const QRect contents =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    return style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+}
+
+QRect TextBox::lineRect() const
+{
+    const QRect contents = textArea();
     const QFontMetrics metrics = fontMetrics();
     // As QLineEdit: tall enough for the inked height of the text in view.
     const int height = qMax(metrics.boundingRect(m_layout.text()).height(), metrics.height());
     const int top = contents.y() + (contents.height() - height + 1) / 2;
     return QRect(contents.x() + kSideMargin, top, contents.width() - 2 * kSideMargin, height);
+}
+
+TextBox::ViewKey TextBox::viewKey() const
+{
+    return {m_textChanges, cursorPosition(), textArea(), font(), layoutDirection(), echoMode(), m_preedit};
+}
+
+void TextBox::layOutView()
+{
+    if (viewKey() == m_viewKey && m_layout.lineCount() > 0)
+        return;
+    updateView();
+    // A jump far into a long text leaves the view anchored away from the stretch's start,
+    // and the next paint lays the stretch out from that anchor, where rounding can place
+    // the text a pixel apart: settle it now, so that what is told is what gets drawn.
+    if (m_first != m_start)
+        updateView();
+}
+
+void TextBox::updateView()
+{
+    const ViewKey key = viewKey();
+    scrollToCursor(displayText(), key.area.width() - 2 * kSideMargin);
+    m_laidOut += m_layout.text().size(); // measured once more for its inked height
+    m_line = lineRect();
+    m_viewKey = key;
+}
+
+QPoint TextBox::stretchOrigin() const
+{
+    const QTextLine line = m_layout.lineAt(0);
+    return QPoint(m_line.x() + m_firstX - qRound(line.cursorToX(int(m_first - m_start))),
+                  m_line.y() - (qRound(line.ascent()) - fontMetrics().ascent()));
+}
+
+QRect TextBox::characterRect(qsizetype offset) const
+{
+    if (m_layout.lineCount() == 0 || offset < m_start || offset >= m_start + m_layout.text().size())
+        return QRect();
+    // A character inside a cluster (an accent on its letter) shares the cluster's box.
+    int begin = int(offset - m_start);
+    if (!m_layout.isValidCursorPosition(begin))
+        begin = m_layout.previousCursorPosition(begin);
+    const int end = m_layout.nextCursorPosition(begin);
+    const QTextLine line = m_layout.lineAt(0);
+    const QPoint origin = stretchOrigin();
+    const int x1 = origin.x() + qRound(line.cursorToX(begin));
+    const int x2 = origin.x() + qRound(line.cursorToX(end));
+    return QRect(qMin(x1, x2), origin.y() + qRound(line.y()), qAbs(x2 - x1), qRound(line.height()));
+}
+
+qsizetype TextBox::characterAt(QPoint point) const
+{
+    if (m_layout.lineCount() == 0 || !rect().contains(point))
+        return -1;
+    const QTextLine line = m_layout.lineAt(0);
+    const qsizetype local = line.xToCursor(point.x() - stretchOrigin().x(), QTextLine::CursorOnCharacter);
+    return qMin<qsizetype>(m_start + local, displayText().size());
 }
 
 void TextBox::paintEvent(QPaintEvent*)
@@ -158,17 +226,11 @@ void TextBox::paintEvent(QPaintEvent*)
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect contents =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    const QRect contents = textArea();
     painter.setClipRect(contents);
 
-    const QString text = displayText();
-    scrollToCursor(text, contents.width() - 2 * kSideMargin);
-    m_laidOut += m_layout.text().size(); // measured once more for its inked height
-    const QRect line = lineRect();
-    const QTextLine textLine = m_layout.lineAt(0);
-    const QPointF origin(line.x() + m_firstX - qRound(textLine.cursorToX(int(m_first - m_start))),
-                         line.y() - (qRound(textLine.ascent()) - fontMetrics().ascent()));
+    updateView();
+    const QPointF origin = stretchOrigin();
 
     const QPalette palette = this->palette();
     painter.setPen(palette.text().color());
@@ -196,13 +258,7 @@ qsizetype TextBox::positionAt(qreal x) const
 {
     if (m_layout.lineCount() == 0)
         return cursorPosition();
-    const QTextLine line = m_layout.lineAt(0);
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QRect contents =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
-    const qreal left = contents.x() + kSideMargin + m_firstX - qRound(line.cursorToX(int(m_first - m_start)));
-    const qsizetype local = line.xToCursor(x - left);
+    const qsizetype local = m_layout.lineAt(0).xToCursor(x - stretchOrigin().x());
     return qMin<qsizetype>(m_start + local, text().size());
 }
 
@@ -210,13 +266,8 @@ QRect TextBox::cursorRectangle() const
 {
     if (m_layout.lineCount() == 0)
         return QRect();
-    QStyleOptionFrame panel;
-    initStyleOption(&panel);
-    const QRect contents =
-        style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
-    const QTextLine line = m_layout.lineAt(0);
-    const int x = contents.x() + kSideMargin + m_firstX - qRound(line.cursorToX(int(m_first - m_start)))
-                  + qRound(line.cursorToX(int(cursorPosition() - m_start)));
+    const QRect contents = textArea();
+    const int x = stretchOrigin().x() + qRound(m_layout.lineAt(0).cursorToX(int(cursorPosition() - m_start)));
     return QRect(x, contents.y(), 1, contents.height());
 }
 

@@ -26,6 +26,17 @@ public:
     // The most characters one paint lays out.
     qsizetype stretchLength() const;
 
+    // Brings the stretch laid out and the scroll up to date with the text, cursor and size
+    // now, as the next paint will draw them; does nothing when none of them changed since.
+    void layOutView();
+    // Where the character at `offset` is drawn, in the box's coordinates, as of the last
+    // layOutView() or paint: empty for the end of the text and for a character outside the
+    // stretch laid out (far outside the view).
+    QRect characterRect(qsizetype offset) const;
+    // The offset of the character drawn under `point` (the box's coordinates): the text's
+    // length past its end, -1 off the box.
+    qsizetype characterAt(QPoint point) const;
+
     using QLineEdit::inputMethodQuery;
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
@@ -40,7 +51,12 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    // Lays out the stretch for the text, cursor and size now and scrolls it (each paint).
+    void updateView();
     QRect lineRect() const;
+    QRect textArea() const;
+    // Where the start of the stretch lies, in the box's coordinates, as drawn.
+    QPoint stretchOrigin() const;
     void layOut(const QString& text, qsizetype start, qsizetype end);
     // Works out the stretch and the scroll for the text and cursor now (Qt's rules).
     void scrollToCursor(const QString& text, int room);
@@ -54,6 +70,21 @@ private:
     int m_firstX = 0;              // its left edge, from the left of the line
     qsizetype m_anchor = 0;        // where a selection by the mouse started
     qsizetype m_laidOut = 0;
+    QRect m_line;                  // where the line of the last layout lies
+    // What the layout was made for: the text (by its changes), the cursor, the size, the font.
+    struct ViewKey {
+        quint64 textChanges = 0;
+        int cursor = -1;
+        QRect area;
+        QFont font;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        EchoMode echo = Normal;
+        QString preedit;
+        bool operator==(const ViewKey&) const = default;
+    };
+    ViewKey viewKey() const;
+    ViewKey m_viewKey;
+    quint64 m_textChanges = 0;
     QString m_preedit;             // text being composed by an input method
     QBasicTimer m_blink;
     bool m_cursorOn = false;

@@ -631,6 +631,128 @@ private slots:
         QVERIFY2(qAbs(typed - at) < 200, qPrintable(QString::number(typed)));
     }
 
+    // What a screen reader or magnifier is told of where a character lies is where the box
+    // draws it, also once the view has scrolled far into a long text; asking lays out no
+    // more than the stretch in view.
+    void textBoxTellsWhereItDrawsACharacter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QList<int>>("fromCursor"); // offsets in view, from the cursor
+        const QString wide = QStringLiteral("Water the plants, then put the kettle on for tea at four ").repeated(3);
+        QString longText;
+        for (int i = 0; longText.size() < 300000; ++i)
+            longText += QStringLiteral("w%1 ").arg(i, 6, 10, QLatin1Char('0'));
+        QTest::newRow("short") << QStringLiteral("Tea at four") << 4 << QList<int>{-4, 0, 6};
+        QTest::newRow("wider than the box, scrolled to its end") << wide << int(wide.size()) << QList<int>{-1, -12, -30};
+        QTest::newRow("long, cursor far into it") << longText << 250000 << QList<int>{-1, -12, -30};
+    }
+    void textBoxTellsWhereItDrawsACharacter()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(QList<int>, fromCursor);
+        QWidget window;
+        TextBox box(&window);
+        box.setGeometry(17, 165, 360, 21);
+        box.setMaxLength(std::numeric_limits<int>::max());
+        box.setFocusPolicy(Qt::NoFocus);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(&box)->textInterface();
+        QVERIFY(read);
+
+        // Asked before the box has painted its new text, as a screen reader may be.
+        box.setText(text);
+        box.setCursorPosition(cursor);
+        const qsizetype before = box.charactersLaidOut();
+        const QRect boxOnScreen(box.mapToGlobal(QPoint(0, 0)), box.size());
+        QList<QRect> rects;
+        for (int delta : fromCursor) {
+            const int offset = cursor + delta;
+            const QRect rect = read->characterRect(offset);
+            QVERIFY2(boxOnScreen.contains(rect) && rect.width() > 0,
+                     qPrintable(QStringLiteral("%1: %2,%3 %4x%5").arg(offset).arg(rect.x()).arg(rect.y())
+                                    .arg(rect.width()).arg(rect.height())));
+            QCOMPARE(read->offsetAtPoint(rect.center()), offset);
+            rects << rect;
+        }
+        const qsizetype laidOut = box.charactersLaidOut() - before;
+        // Bringing the view up to date lays the stretch out a few times at most.
+        QVERIFY2(laidOut <= 6 * box.stretchLength(), qPrintable(QString::number(laidOut)));
+
+        // The box draws its cursor at the left edge of the character, then at its right edge.
+        box.repaint();
+        auto cursorX = [&](int position) {
+            box.setCursorPosition(position);
+            box.repaint();
+            return box.mapToGlobal(box.inputMethodQuery(Qt::ImCursorRectangle).toRect().topLeft()).x();
+        };
+        for (int i = 0; i < fromCursor.size(); ++i) {
+            const int offset = cursor + fromCursor[i];
+            QCOMPARE(cursorX(offset), rects[i].left());
+            QCOMPARE(cursorX(offset + 1), rects[i].right() + 1);
+        }
+        QCOMPARE(read->offsetAtPoint(boxOnScreen.topLeft() - QPoint(5, 0)), -1); // off the box: no character
+    }
+
+    // Characters, words and sentences are read from around the offset asked for and come
+    // out as Qt's reading of the whole text gives them; at the text's end there is nothing,
+    // where Qt's reading of a word or sentence there never returns.
+    void textBoxReadsItemsAroundAnOffset()
+    {
+        const QString sentences = QStringLiteral("Tea at four. Then the kettle! Is it on?  ").repeated(8);
+        const QString text = sentences + QStringLiteral("x").repeated(700) + QStringLiteral(". ") +
+                             QStringLiteral(" ").repeated(300) +
+                             QStringLiteral("\u8336 at 4 \u2014 \u05e9\u05e2\u05d4, Tee e\u0301 \U0001fad6 um vier. ") +
+                             sentences;
+        TextBox box;
+        box.setMaxLength(std::numeric_limits<int>::max());
+        box.setText(text);
+        QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(&box)->textInterface();
+        using Read = QString (QAccessibleTextInterface::*)(int, QAccessible::TextBoundaryType, int*, int*) const;
+        const std::pair<const char*, Read> ways[] = {
+            {"before", &QAccessibleTextInterface::textBeforeOffset},
+            {"at", &QAccessibleTextInterface::textAtOffset},
+            {"after", &QAccessibleTextInterface::textAfterOffset},
+        };
+        for (const QAccessible::TextBoundaryType type : {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                                         QAccessible::SentenceBoundary, QAccessible::LineBoundary}) {
+            for (int offset = 0; offset < text.size(); ++offset) {
+                for (const auto& [name, way] : ways) {
+                    int start = 0, end = 0, qtStart = 0, qtEnd = 0;
+                    const QString item = (read->*way)(offset, type, &start, &end);
+                    // Qt's own, on the whole text (called past the override).
+                    QString qtItem;
+                    if (way == ways[0].second)
+                        qtItem = read->QAccessibleTextInterface::textBeforeOffset(offset, type, &qtStart, &qtEnd);
+                    else if (way == ways[1].second)
+                        qtItem = read->QAccessibleTextInterface::textAtOffset(offset, type, &qtStart, &qtEnd);
+                    else
+                        qtItem = read->QAccessibleTextInterface::textAfterOffset(offset, type, &qtStart, &qtEnd);
+                    if (qtStart == -1)
+                        qtEnd = -1; // Qt's "nothing before the first word" ends at 0
+                    if (item != qtItem || start != qtStart || end != qtEnd)
+                        QFAIL(qPrintable(QStringLiteral("%1 %2 at %3: [%4,%5) \"%6\", Qt: [%7,%8) \"%9\"")
+                                             .arg(name).arg(type).arg(offset).arg(start).arg(end).arg(item.left(40))
+                                             .arg(qtStart).arg(qtEnd).arg(qtItem.left(40))));
+                }
+            }
+        }
+        const int length = int(text.size());
+        for (const QAccessible::TextBoundaryType type :
+             {QAccessible::CharBoundary, QAccessible::WordBoundary, QAccessible::SentenceBoundary}) {
+            int start = 0, end = 0;
+            QCOMPARE(read->textAtOffset(-1, type, &start, &end), QString());
+            QCOMPARE(std::pair(start, end), std::pair(length, length));
+        }
+        // -2: at the cursor.
+        box.setCursorPosition(length - 3);
+        int start = 0, end = 0;
+        QCOMPARE(read->textAtOffset(-2, QAccessible::CharBoundary, &start, &end), QStringLiteral("?"));
+        QCOMPARE(std::pair(start, end), std::pair(length - 3, length - 2));
+    }
+
     void typingIntoAClickedField_data()
     {
         QTest::addColumn<QByteArray>("pattern");
