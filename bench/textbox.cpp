@@ -3,14 +3,17 @@
 // does; a new palette; focus in and out), each followed by a repaint.
 //
 //   tockly_bench_textbox [CHARS] [ROUNDS] [qlineedit]
-// prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 9);
-// "qlineedit" puts Qt's own line edit in the box's place, for comparison.
+// prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 9),
+// then of what a screen reader asks of the box: where a character near the cursor lies
+// (once as is, once after the cursor moved), the character at a point, the word at the
+// cursor. "qlineedit" puts Qt's own line edit in the box's place, for comparison.
 
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "platform/Application.h"
 #include "theme/Theme.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPalette>
@@ -76,6 +79,38 @@ int main(int argc, char** argv)
         std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
         std::printf("%-13s median %.2f ms\n", changes[i].first, t[t.size() / 2]);
     }
+
+    QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(edit)->textInterface();
+    const int end = int(edit->text().size());
+    const QPoint middle = edit->mapToGlobal(edit->rect().center());
+    int sink = 0;
+    const std::vector<std::pair<const char*, std::function<void()>>> questions = {
+        {"characterRect", [&] { sink += read->characterRect(end - 5).x(); }},
+        {"  after a move",
+         [&] {
+             edit->setCursorPosition(edit->cursorPosition() == end ? end - 1 : end);
+             sink += read->characterRect(end - 5).x();
+         }},
+        {"offsetAtPoint", [&] { sink += read->offsetAtPoint(middle); }},
+        {"word at cursor",
+         [&] {
+             int start = 0, stop = 0;
+             sink += read->textAtOffset(end - 5, QAccessible::WordBoundary, &start, &stop).size();
+         }},
+    };
+    std::vector<std::vector<double>> answers(questions.size());
+    for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < questions.size(); ++i) {
+            clock.restart();
+            questions[i].second();
+            answers[i].push_back(clock.nsecsElapsed() / 1e6);
+        }
+    for (size_t i = 0; i < questions.size(); ++i) {
+        std::vector<double>& t = answers[i];
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        std::printf("%-14s median %.3f ms\n", questions[i].first, t[t.size() / 2]);
+    }
+    std::printf("(%d)\n", sink != 0);
     app::destroyForms();
     return 0;
 }
