@@ -8,6 +8,8 @@
 // remembered character and reaches a few thousand characters on, and the view scrolls
 // by Qt's rules within it. A text that fits in one stretch is laid out whole, and drawn
 // as QLineEdit draws it. Left alignment only, no placeholder text, no input mask.
+// Screen readers and magnifiers are told where characters lie from the same stretch
+// (TextBoxAccessible), not from QLineEdit's own layout, which this box never draws.
 
 #include <QBasicTimer>
 #include <QLineEdit>
