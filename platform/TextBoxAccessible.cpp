@@ -282,6 +282,7 @@ QString TextBoxAccessible::textItem(Where where, int offset, QAccessible::TextBo
         }
     }
 }
+
 int TextBoxAccessible::characterCount() const { return int(box()->text().size()); }
 
 QRect TextBoxAccessible::characterRect(int offset) const
