@@ -5,24 +5,8 @@
 # com.canonical.dbusmenu, a reminder due in the tray brings the window back, and a
 # watcher that comes up after the program, or comes back, is used from then on.
 source "$(dirname "$0")/lib.sh" "$1"
-SNI=(/usr/bin/python3 "$(dirname "$0")/sni.py")
+source "$(dirname "$0")/lib_sni.sh"
 e2e_desktop dbus
-
-WATCHER_PID=""
-WATCHER_LOG=""
-start_watcher() {
-    WATCHER_LOG="$E2E_TMP/watcher.$RANDOM.log"
-    : >"$WATCHER_LOG"
-    "${SNI[@]}" watcher "$WATCHER_LOG" 2>>"$E2E_TMP/watcher.err" &
-    WATCHER_PID=$!
-    E2E_PIDS+=("$WATCHER_PID")
-    e2e_until 100 grep -q '^watching' "$WATCHER_LOG" ||
-        { cat "$E2E_TMP/watcher.err"; e2e_fail "the watcher did not start"; }
-}
-stop_watcher() {
-    kill "$WATCHER_PID"
-    e2e_until 50 sh -c "! kill -0 $WATCHER_PID" || e2e_fail "the watcher did not end"
-}
 
 MAIN=""
 start_program() {
@@ -31,9 +15,6 @@ start_program() {
 }
 main_visible() { xwininfo -id "$MAIN" 2>/dev/null | grep -q IsViewable; }
 main_hidden() { ! main_visible; }
-# The program's item as the watcher has it registered now.
-item() { "${SNI[@]}" items 2>/dev/null | grep "StatusNotifierItem-$PROGRAM_PID-" | head -n1; }
-no_item() { [ -z "$(item)" ]; }
 registered_times() { grep -c "^registered .*StatusNotifierItem-$PROGRAM_PID-" "$WATCHER_LOG" || true; }
 expect_prop() {
     local got

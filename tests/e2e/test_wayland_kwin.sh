@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
-# The About window on a Wayland desktop whose compositor places a dialog by the window it
-# belongs to (KWin): it comes up centred over the main window wherever that was dragged,
-# the first time and again after the main window has moved.
+# A Wayland desktop whose compositor places a dialog by the window it belongs to (KWin),
+# with a panel that hosts tray icons over D-Bus, as KDE Plasma's Wayland session has: the
+# About window comes up centred over the main window wherever that was dragged, the first
+# time and again after the main window has moved; Minimize hides the window into the
+# tray, and the item's Activate (a left click) brings it back.
 source "$(dirname "$0")/lib.sh" "$1"
 source "$(dirname "$0")/lib_wayland.sh"
+source "$(dirname "$0")/lib_sni.sh"
 
 # The main window: the 401 x 313 client area in the program's frame (7 px borders, a
 # 28 px caption bar).
 MAIN_W=415 MAIN_H=348
 
 wl_desktop kwin
+eval "$(dbus-launch --sh-syntax)" # the program's session bus, after KWin's start
+E2E_PIDS+=("$DBUS_SESSION_BUS_PID")
+start_watcher
 wl_start
 e2e_until 200 wl_windows_sized start $MAIN_W $MAIN_H || e2e_fail "the main window did not come up"
 read -r mx my _ _ <<<"$(wl_windows start)"
@@ -54,5 +60,22 @@ drag -300 -180
 about_over_main about
 drag 600 360
 about_over_main about-again
+
+# Minimize, answered No (nothing planned): the window goes into the tray and comes back
+# with the item's Activate, which keeps the icon.
+cx=$((mx + 7)) cy=$((my + 28))
+middle() { /usr/bin/convert "$E2E_TMP/$1.png" -crop "200x60+$((cx + 100))+$((cy + 126))" rgb:- | md5sum; }
+wl_shot before-question
+xdotool mousemove $((cx + 197)) $((cy + 277)) click 1
+# KWin puts the question over the middle of the main window.
+question_shown() { wl_shot question && [ "$(middle question)" != "$(middle before-question)" ]; }
+e2e_until 50 question_shown || e2e_fail "Minimize asked nothing"
+xdotool key n
+e2e_until 50 wl_nothing_shown in-tray || e2e_fail "Minimize left a window on the screen"
+e2e_until 50 item || e2e_fail "no tray item after Minimize"
+"${SNI[@]}" activate "$(item)"
+e2e_until 50 wl_windows_sized back $MAIN_W $MAIN_H || e2e_fail "Activate did not bring the main window back"
+item >/dev/null || e2e_fail "Activate took the tray item away" # as a left click on X11
+e2e_log "Minimize hid the window into the tray item; Activate brought it back"
 
 e2e_pass
