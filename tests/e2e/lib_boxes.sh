@@ -56,7 +56,8 @@ boxes_check() {
         { echo "$title: $x,$y ${w}x$h is not whole on the screen"; return 1; }
     dx=$(((2 * x + w) - (2 * ox + ow))) dy=$(((2 * y + h) - (2 * oy + oh)))
     [ ${dx#-} -le 8 ] && [ ${dy#-} -le 8 ] ||
-        { echo "$title: centre off its owner's by $((dx / 2)),$((dy / 2))"; return 1; }
+        { echo "$title: centre off its owner's by $((dx / 2)),$((dy / 2)) (box $x,$y ${w}x$h;" \
+            "owner $owner at $ox,$oy ${ow}x$oh; box transient for $(xprop -id "$win" WM_TRANSIENT_FOR 2>/dev/null | sed -n 's/.*# //p'))"; return 1; }
     boxes_transient_for "$win" "$owner" || { echo "$title: not transient for its owner"; return 1; }
     boxes_prop "$win" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DIALOG ||
         { echo "$title: not a dialog ($(boxes_prop "$win" _NET_WM_WINDOW_TYPE))"; return 1; }

@@ -84,7 +84,7 @@ row() {
         why=$(BOXES_IGNORE_MINIMIZE=$ignore boxes_check "$win" "$title" "$owner" "$chars") && break
         sleep 0.2
     done
-    [ -z "$why" ] || e2e_fail "$shot: $why"
+    [ -z "$why" ] || { e2e_shot "$shot-failed"; e2e_fail "$shot: $why"; }
     if [ "$owner" = "$MAIN" ]; then
         e2e_color_near "$(e2e_pixel "${FACE[@]}")" "$LOOK" ||
             e2e_fail "$shot: the main window changed its colours ($(e2e_pixel "${FACE[@]}"), was $LOOK)"
