@@ -42,11 +42,6 @@ void Shape::paintEvent(QPaintEvent*)
 
 Image::Image(QWidget* parent) : QWidget(parent) {}
 
-void Image::setPicture(const QImage& picture, const QImage& sharp)
-{
-    setPicture(picture, std::function<QImage()>([sharp] { return sharp; }));
-}
-
 void Image::setPicture(const QImage& picture, std::function<QImage()> sharp)
 {
     m_picture = picture;

@@ -39,10 +39,9 @@ class Image : public QWidget {
     Q_OBJECT
 public:
     explicit Image(QWidget* parent);
-    void setPicture(const QImage& picture, const QImage& sharp = QImage());
     // The sharp version is made by `sharp` when a dense screen first asks for it: on a
     // screen of one pixel a point it is never decoded.
-    void setPicture(const QImage& picture, std::function<QImage()> sharp);
+    void setPicture(const QImage& picture, std::function<QImage()> sharp = {});
     const QImage& picture() const { return m_picture; }
     QImage& canvas();
     // What is drawn at that many device pixels a point.
