@@ -1,18 +1,16 @@
 #include "Application.h"
 
 #include "platform/dialogs/ErrorReport.h"
+#include "platform/session/Session.h"
 #include "platform/TimeFormat.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QHelpEvent>
-#include <QSocketNotifier>
 #include <QToolTip>
 #include <QWidget>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cstdlib>
 #include <vector>
 
 namespace platform {
@@ -22,14 +20,6 @@ namespace {
 QString g_title;
 int g_hintHidePause = 2500;
 std::vector<std::function<void()>> g_exitProcedures;
-int g_signalPipe[2] = {-1, -1};
-
-void onTerminationSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] auto written = ::write(g_signalPipe[1], &byte, 1);
-}
-
 // Shows every hint for the application's hint-hide pause instead of Qt's default.
 class HintFilter : public QObject {
 public:
@@ -59,7 +49,9 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false); // the main window's close ends the program, not Qt
     installEventFilter(new HintFilter(this));
-    installSignalHandlers();
+    // Log-off, shut-down and Ctrl+C end the program through the same exit sequence as
+    // the tray's Close.
+    watchSessionEnd(this, [] { Application::halt(); });
     watchWindowSystem();
 }
 
@@ -84,7 +76,7 @@ void Application::halt()
     runExitProcedures();
     std::fflush(nullptr);
     // Skip static destructors: the windows are gone and nothing else needs tearing down.
-    ::_exit(0);
+    std::_Exit(0);
 }
 
 void Application::addExitProcedure(std::function<void()> procedure)
@@ -108,22 +100,6 @@ bool Application::notify(QObject* receiver, QEvent* event)
         reportCurrentException();
         return false;
     }
-}
-
-void Application::installSignalHandlers()
-{
-    // Log-off, shut-down and Ctrl+C end the program through the same exit sequence as
-    // the tray's Close; the handler only wakes the event loop.
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
-        return;
-    m_signalNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_signalNotifier, &QSocketNotifier::activated, this, [] { Application::halt(); });
-    struct sigaction action = {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &action, nullptr);
 }
 
 } // namespace platform

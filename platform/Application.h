@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <functional>
 
-class QSocketNotifier;
-
 namespace platform {
 
 class Application : public QApplication {
@@ -36,10 +34,6 @@ public:
     static void runExitProcedures();
 
     bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    void installSignalHandlers();
-    QSocketNotifier* m_signalNotifier = nullptr;
 };
 
 } // namespace platform

@@ -152,6 +152,10 @@ void Form::setCaption(const QString& caption)
 void Form::setAlphaBlendValue(int value)
 {
     m_alphaBlendValue = qBound(0, value, 255);
+    if (blendsWholeWindows()) {
+        setWindowOpacity(m_alphaBlendValue / 255.0);
+        return;
+    }
     const bool blended = m_alphaBlendValue < 255;
     setAttribute(Qt::WA_TranslucentBackground, blended);
     m_client->setAutoFillBackground(blended);

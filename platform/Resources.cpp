@@ -1,8 +1,8 @@
 #include "Resources.h"
 
 #include "Pictures.h"
+#include "platform/resources/ResourceStore.h"
 
-#include <QResource>
 #include <QSet>
 
 namespace platform {
@@ -20,10 +20,7 @@ std::optional<QByteArray> findResource(const QString& type, const QString& name)
     const QString path = resourcePath(type, name);
     if (g_missing.contains(path))
         return std::nullopt;
-    QResource resource(path);
-    if (!resource.isValid() || resource.size() == 0)
-        return std::nullopt;
-    return resource.uncompressedData();
+    return resources::read(type, name);
 }
 
 QList<QImage> findImages(const QString& type, const QString& name, const char* format)

@@ -1,6 +1,6 @@
 #pragma once
-// Resources carried by the program, found by type and name (":/TYPE/NAME" in Qt's
-// resource system). A lookup can fail.
+// Resources carried by the program, found by type and name (in the program file on
+// Windows, in Qt's resource system elsewhere). A lookup can fail.
 
 #include <QByteArray>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "Shell.h"
 
-#include <QDesktopServices>
+#include "platform/shell/ShellOpen.h"
 
 namespace platform {
 
@@ -14,9 +14,7 @@ void openWebPage(const QUrl& url)
         g_opener(url);
         return;
     }
-    // The desktop's own URL handler (xdg-open, the shell's "open" on Windows), started
-    // detached with the address as a single argument; no command line is built here.
-    QDesktopServices::openUrl(url);
+    shellOpen(url);
 }
 
 void setWebPageOpenerForTest(WebPageOpener opener)

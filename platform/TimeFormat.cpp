@@ -1,12 +1,8 @@
 #include "TimeFormat.h"
 
+#include "platform/timeformat/LocaleTime.h"
+
 #include <algorithm>
-#include <clocale>
-#include <climits>
-#include <cstring>
-#include <ctime>
-#include <cwchar>
-#include <langinfo.h>
 #include <optional>
 
 namespace platform {
@@ -47,8 +43,7 @@ const QByteArray& currentPattern()
     if (!g_testPattern.isNull())
         return g_testPattern;
     if (!g_loaded) {
-        std::setlocale(LC_TIME, "");
-        g_localePattern = withoutZone(nl_langinfo(T_FMT));
+        g_localePattern = withoutZone(localetime::timePattern());
         g_loaded = true;
     }
     return g_localePattern;
@@ -68,7 +63,7 @@ QByteArray expandComposites(const QByteArray& pattern)
             c = pattern[++i];
         switch (c) {
         case 'r': {
-            QByteArray ampm = nl_langinfo(T_FMT_AMPM);
+            QByteArray ampm = localetime::twelveHourPattern();
             out += ampm.isEmpty() || ampm.contains("%r") ? QByteArray("%I:%M:%S %p") : ampm;
             break;
         }
@@ -87,16 +82,7 @@ QString TimeFormatter::format(const QTime& time)
     const QByteArray& fmt = currentPattern();
     if (fmt.isEmpty())
         return QString();
-    std::tm tm{};
-    tm.tm_hour = time.hour();
-    tm.tm_min = time.minute();
-    tm.tm_sec = time.second();
-    tm.tm_mday = 1;
-    tm.tm_year = 70;
-    tm.tm_isdst = -1;
-    char buffer[256];
-    const size_t n = std::strftime(buffer, sizeof buffer, fmt.constData(), &tm);
-    return fromAnsi(QByteArray(buffer, qsizetype(n)));
+    return fromAnsi(localetime::format(fmt, time));
 }
 
 QByteArray TimeFormatter::pattern() { return currentPattern(); }
@@ -120,8 +106,12 @@ std::optional<QString> qtDisplayFormat(const QString& pattern)
     QString literal;
     bool anyField = false;
     auto flushLiteral = [&] {
+        // Qt reads "''" as a quote both inside quoted text and outside it, so text of
+        // quotes alone is written unquoted: "''''" would be two.
+        const bool quotesAlone = literal.count(u'\'') == literal.size();
+        literal.replace(u'\'', QLatin1String("''"));
         if (!literal.isEmpty())
-            out += u'\'' + literal.replace(u'\'', QLatin1String("''")) + u'\'';
+            out += quotesAlone ? literal : u'\'' + literal + u'\'';
         literal.clear();
     };
     for (qsizetype i = 0; i < pattern.size(); ++i) {
@@ -167,14 +157,6 @@ std::optional<QString> qtDisplayFormat(const QString& pattern)
     return out;
 }
 
-// The locale the C library formats time with, as Qt names it.
-QLocale timeLocale()
-{
-    QString name = QString::fromLatin1(std::setlocale(LC_TIME, nullptr));
-    name = name.left(name.indexOf(u'.')).left(name.indexOf(u'@'));
-    return QLocale(name);
-}
-
 } // namespace
 
 TimeFormatter::PickerFormat TimeFormatter::pickerFormat()
@@ -187,7 +169,7 @@ TimeFormatter::PickerFormat TimeFormatter::pickerFormat()
                                         QTime(11, 59, 59), QTime(12, 0, 0), QTime(13, 4, 5),
                                         QTime(23, 59, 59)};
         // The AM/PM texts are the locale's; Qt's may be written otherwise than the C library's.
-        for (const QLocale& locale : {timeLocale(), QLocale::c()}) {
+        for (const QLocale& locale : {localetime::timeLocale(), QLocale::c()}) {
             const bool same = std::all_of(std::begin(samples), std::end(samples), [&](const QTime& t) {
                 return locale.toString(t, *display) == format(t);
             });
@@ -200,47 +182,12 @@ TimeFormatter::PickerFormat TimeFormatter::pickerFormat()
 
 QByteArray toAnsi(const QString& text, int maxBytes)
 {
-    QByteArray out;
-    std::mbstate_t state{};
-    char buffer[MB_LEN_MAX];
-    for (char32_t ch : text.toUcs4()) {
-        size_t n = std::wcrtomb(buffer, wchar_t(ch), &state);
-        if (n == size_t(-1)) {
-            state = std::mbstate_t{};
-            buffer[0] = '?';
-            n = 1;
-        }
-        if (out.size() + qsizetype(n) > maxBytes)
-            break;
-        out.append(buffer, qsizetype(n));
-    }
-    return out;
+    return localetime::toAnsi(text, maxBytes);
 }
 
 QString fromAnsi(const QByteArray& bytes)
 {
-    QString out;
-    std::mbstate_t state{};
-    const char* p = bytes.constData();
-    size_t left = size_t(bytes.size());
-    while (left > 0) {
-        wchar_t wc = 0;
-        size_t n = std::mbrtowc(&wc, p, left, &state);
-        if (n == size_t(-1) || n == size_t(-2)) {
-            state = std::mbstate_t{};
-            out += QChar(QChar::ReplacementCharacter);
-            n = 1;
-        } else if (n == 0) {
-            out += QChar(u'\0');
-            n = 1;
-        } else {
-            const char32_t c = char32_t(wc);
-            out += QString::fromUcs4(&c, 1);
-        }
-        p += n;
-        left -= n;
-    }
-    return out;
+    return localetime::fromAnsi(bytes);
 }
 
 } // namespace platform

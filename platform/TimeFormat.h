@@ -10,7 +10,7 @@ namespace platform {
 
 class TimeFormatter {
 public:
-    // The time of day in the user's long time format (the locale's LC_TIME time
+    // The time of day in the user's long time format (the locale's time
     // format): hours, minutes and seconds with their separators and, where the
     // format has one, the AM/PM designator. Never a date, never a time zone.
     static QString format(const QTime& time);

@@ -16,3 +16,13 @@ ctest --output-on-failure --timeout 600 -L e2e --repeat until-pass:2
 # The unit and widget tests again under the address and undefined-behaviour sanitizers,
 # in a Release build made as a packager makes it.
 bash "$ROOT/scripts/sanitize.sh"
+
+# The Windows program and its tests, cross-built (the toolkit is built first where none is
+# cached yet) and run under Wine in a private prefix made anew for this run.
+bash "$ROOT/scripts/windows.sh"
+cd "$ROOT/build-windows"
+rm -rf wineprefix
+echo "Making the Wine prefix for the Windows tests"
+bash "$ROOT/tests/windows/run_under_wine.sh" "$ROOT/build-windows/wineprefix" wineboot -i >/dev/null 2>&1
+ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE e2e
+ctest --output-on-failure --timeout 600 -L e2e --repeat until-pass:2

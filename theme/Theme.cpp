@@ -6,6 +6,7 @@
 
 #include "platform/Form.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/fonts/FontFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,11 +22,8 @@ std::optional<StyleData> g_style;
 } // namespace
 
 void registerFonts() {
-    const QDir wineFonts(QStringLiteral("/usr/share/wine/fonts"));
-    for (const QString& file : {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}) {
-        if (wineFonts.exists(file))
-            QFontDatabase::addApplicationFont(wineFonts.filePath(file));
-    }
+    for (const QString& file : platform::themeFontFiles())
+        QFontDatabase::addApplicationFont(file);
 }
 
 bool trySetStyle(const QString& name) {

@@ -23,6 +23,7 @@ struct WaveFormat {
 struct Wave {
     WaveFormat format;
     QByteArray samples; // shares the image's bytes
+    QByteArray image;   // the whole WAVE image, for players that take it as it is
     qint64 durationMs() const;
 };
 

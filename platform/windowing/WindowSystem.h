@@ -42,6 +42,10 @@ QMargins frameExtents(QWidget* window);
 // long since: a click.
 bool leftButtonDown();
 
+// Whether a window's alpha blend is the window system's own, over the whole window (a
+// layered window on Windows), rather than drawn into the window's pixels.
+bool blendsWholeWindows();
+
 // Installed once: once the window manager has taken a window over (placed it in its
 // frame and mapped it), Qt's idea of the window's position is checked against where it
 // really is and put right; a race in that takeover otherwise leaves Qt believing the

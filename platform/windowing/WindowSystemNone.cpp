@@ -18,4 +18,6 @@ QMargins frameExtents(QWidget*) { return {}; }
 bool leftButtonDown() { return true; }
 void watchWindowSystem() {}
 
+bool blendsWholeWindows() { return false; }
+
 } // namespace platform

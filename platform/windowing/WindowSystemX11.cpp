@@ -327,4 +327,6 @@ void watchWindowSystem()
     qGuiApp->installNativeEventFilter(new Watch);
 }
 
+bool blendsWholeWindows() { return false; }
+
 } // namespace platform

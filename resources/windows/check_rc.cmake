@@ -1,5 +1,6 @@
 # Compiles the resource script with windres, decompiles the result and checks that the
-# icon group, the manifest and the version information came through as intended.
+# assets, the icon groups, the manifest and the version information came through as
+# intended.
 if(NOT WINDRES OR NOT EXISTS "${WINDRES}")
   message(FATAL_ERROR "windres not found: '${WINDRES}'")
 endif()
@@ -22,6 +23,12 @@ endif()
 # Only the language-neutral parts of the decompiled text are compared.
 set(expected
   "\"MAINICON\" 14 /* RT_GROUP_ICON */"
+  "\"MAINICON_2X\" 14 /* RT_GROUP_ICON */"
+  "\"TRAYICON\" 14 /* RT_GROUP_ICON */"
+  "\"TRAYICON_SIZES\" 14 /* RT_GROUP_ICON */"
+  "\"PNG_TOP_BG\" \"PNG\""
+  "\"PNG_TOP_BG_2X\" \"PNG\""
+  "\"WAV_TRIPLE_BEEP\" \"WAVE\""
   "1 24 /* RT_MANIFEST */"
   "name=\"\"Microsoft.Windows.Common-Controls\"\" version=\"\"6.0.0.0\"\""
   "level=\"\"asInvoker\"\" uiAccess=\"\"false\"\""
@@ -52,4 +59,4 @@ if(missing)
   list(JOIN missing "\n  " text)
   message(FATAL_ERROR "The compiled resources lack:\n  ${text}")
 endif()
-message("Resources compiled and checked: icon group, manifest, version information")
+message("Resources compiled and checked: assets, icon groups, manifest, version information")

@@ -1,13 +1,14 @@
 #!/bin/sh
-# run_under_wine.sh WINE64 PROGRAM.exe PREFIX: runs a Windows test program under Wine
-# with a private prefix (made on the first run and kept) and passes on its exit code.
+# run_under_wine.sh PREFIX PROGRAM.exe [ARGUMENTS]: runs a Windows program under Wine in
+# a private prefix (made on the first run and kept) and passes on its exit code. Used by
+# CTest as the emulator of every cross-built test.
 set -eu
-wine=$1
-program=$2
-export WINEPREFIX="$3"
+export WINEPREFIX="$1"
+shift
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts while the prefix is made; nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64)
 mkdir -p "$WINEPREFIX"
-exec "$wine" "$program"
+exec "$wine" "$@"

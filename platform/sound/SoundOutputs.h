@@ -1,0 +1,11 @@
+#pragma once
+// The audio output the build chose for this platform (PulseOutput.cpp, QtAudioOutput.cpp
+// or Win32Output.cpp).
+
+#include "platform/sound/SoundPlayer.h"
+
+namespace platform {
+
+SoundOutput& defaultSoundOutput();
+
+} // namespace platform

@@ -1,0 +1,43 @@
+// Windows: owned windows, tool windows off the task bar, and the button state as the
+// system has it. Qt itself makes a window topmost and layered.
+
+#include "platform/windowing/WindowSystem.h"
+
+#include <QWidget>
+#include <QWindow>
+
+#include <windows.h>
+
+namespace platform {
+
+void setWindowFunctions(QWidget*, int) {}
+void setModalState(QWidget*) {}
+
+void setSkipTaskbar(QWidget* window)
+{
+    const HWND hwnd = reinterpret_cast<HWND>(window->winId());
+    const LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
+    SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (style | WS_EX_TOOLWINDOW) & ~LONG_PTR(WS_EX_APPWINDOW));
+}
+
+void setOwner(QWidget* window, QWidget* owner)
+{
+    if (window->windowHandle())
+        window->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
+}
+
+QMargins expectedFrameMargins(QWidget*) { return {}; }
+QMargins frameExtents(QWidget*) { return {}; }
+
+bool leftButtonDown()
+{
+    // The primary button, wherever the user has put it.
+    const int key = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    return GetAsyncKeyState(key) & 0x8000;
+}
+
+void watchWindowSystem() {}
+
+bool blendsWholeWindows() { return true; }
+
+} // namespace platform
