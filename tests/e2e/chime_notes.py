@@ -1,37 +1,48 @@
 #!/usr/bin/env python3
 """Which of 880 and 659 Hz sounds in a recording (16-bit mono WAV), 10 ms at a time.
 
-Prints the runs of at least 30 ms as NOTE@START:LENGTH in seconds (A for 880 Hz, E for
-659 Hz), e.g. "A@0.52:0.25 E@0.77:0.23 A@1.00:0.34". A recorder stopped by a signal may
-leave the WAV header short: the samples are read up to the end of the file."""
+As a program, prints the runs of at least 30 ms as NOTE@START:LENGTH in seconds (A for
+880 Hz, E for 659 Hz), e.g. "A@0.52:0.25 E@0.77:0.23 A@1.00:0.34". As a module,
+analyse(path) gives the runs [note, first frame, frames] ('.' for neither) and the level
+of 880 Hz in every frame. A recorder stopped by a signal may leave the WAV header short:
+the samples are read up to the end of the file."""
 import math
 import struct
 import sys
 
-raw = open(sys.argv[1], 'rb').read()
-rate = struct.unpack('<I', raw[24:28])[0]
-raw = raw[raw.find(b'data') + 8:]
-n = len(raw) // 2
-x = [v / 32768 for v in struct.unpack('<%dh' % n, raw[:2 * n])]
-step = rate // 100
+
+def analyse(path):
+    raw = open(path, 'rb').read()
+    rate = struct.unpack('<I', raw[24:28])[0]
+    raw = raw[raw.find(b'data') + 8:]
+    n = len(raw) // 2
+    x = [v / 32768 for v in struct.unpack('<%dh' % n, raw[:2 * n])]
+    step = rate // 100
+
+    def level(f, a):
+        re = im = ws = 0
+        for j in range(step):
+            h = 0.5 - 0.5 * math.cos(2 * math.pi * j / (step - 1))
+            re += x[a + j] * h * math.cos(2 * math.pi * f * j / rate)
+            im -= x[a + j] * h * math.sin(2 * math.pi * f * j / rate)
+            ws += h
+        return 2 * math.hypot(re, im) / ws
+
+    runs, frames = [], []
+    for a in range(0, n - step, step):
+        hi, lo = level(880, a), level(659.255, a)
+        frames.append(hi)
+        s = 'A' if hi > lo and hi > 0.006 else 'E' if lo > 0.006 else '.'
+        if runs and runs[-1][0] == s:
+            runs[-1][2] += 1
+        else:
+            runs.append([s, len(frames) - 1, 1])
+    return runs, frames
 
 
-def level(f, a):
-    re = im = ws = 0
-    for j in range(step):
-        h = 0.5 - 0.5 * math.cos(2 * math.pi * j / (step - 1))
-        re += x[a + j] * h * math.cos(2 * math.pi * f * j / rate)
-        im -= x[a + j] * h * math.sin(2 * math.pi * f * j / rate)
-        ws += h
-    return 2 * math.hypot(re, im) / ws
+def notes(runs):
+    return [r for r in runs if r[0] != '.' and r[2] >= 3]
 
 
-runs = []
-for i, a in enumerate(range(0, n - step, step)):
-    hi, lo = level(880, a), level(659.255, a)
-    s = 'A' if hi > lo and hi > 0.006 else 'E' if lo > 0.006 else '.'
-    if runs and runs[-1][0] == s:
-        runs[-1][2] += 1
-    else:
-        runs.append([s, i, 1])
-print(' '.join('%s@%.2f:%.2f' % (s, a / 100, l / 100) for s, a, l in runs if s != '.' and l >= 3))
+if __name__ == '__main__':
+    print(' '.join('%s@%.2f:%.2f' % (s, a / 100, l / 100) for s, a, l in notes(analyse(sys.argv[1])[0])))

@@ -309,6 +309,17 @@ print('%.3f' % (sum(1 for v in x if abs(v) > 300) / 44100))
 PY
 }
 
+# The desktop's URL handler (xdg-open) replaced by one that appends what it is given to
+# $E2E_TMP/opened; sets homepage, the maker's page the program was built with.
+e2e_record_opened_urls() {
+    homepage=$(sed -n 's/^TOCKLY_HOMEPAGE:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
+    mkdir -p "$E2E_TMP/bin"
+    printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$E2E_TMP/opened" >"$E2E_TMP/bin/xdg-open"
+    chmod +x "$E2E_TMP/bin/xdg-open"
+    export PATH="$E2E_TMP/bin:$PATH"
+    unset BROWSER DEFAULT_BROWSER
+}
+
 # The screen position of a window's client area (its top-left corner) as "X Y".
 e2e_client_screen_origin() {
     local x y cx cy

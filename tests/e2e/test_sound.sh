@@ -44,31 +44,12 @@ cp "$E2E_TMP/rec.wav" "$ARTIFACTS/recording.wav"
 e2e_shot after
 
 # Which of 880 and 659 Hz sounds, 10 ms at a time; then the runs of each.
-python3 - "$E2E_TMP/rec.wav" <<'PY' || e2e_fail "the chimes on the server are not as expected"
-import math, struct, sys, wave
-w = wave.open(sys.argv[1])
-rate, n = w.getframerate(), w.getnframes()
-x = [v / 32768 for v in struct.unpack('<%dh' % n, w.readframes(n))]
-step = rate // 100
-def level(f, a):
-    re = im = ws = 0
-    for j in range(step):
-        h = 0.5 - 0.5 * math.cos(2 * math.pi * j / (step - 1))
-        re += x[a + j] * h * math.cos(2 * math.pi * f * j / rate)
-        im -= x[a + j] * h * math.sin(2 * math.pi * f * j / rate)
-        ws += h
-    return 2 * math.hypot(re, im) / ws
-runs = []
-frames = []
-for a in range(0, n - step, step):
-    hi, lo = level(880, a), level(659.255, a)
-    frames.append(hi)
-    s = 'A' if hi > lo and hi > 0.006 else 'E' if lo > 0.006 else '.'
-    if runs and runs[-1][0] == s:
-        runs[-1][2] += 1
-    else:
-        runs.append([s, len(frames) - 1, 1])
-notes = [r for r in runs if r[0] != '.' and r[2] >= 3]
+python3 - "$E2E_TMP/rec.wav" "$(dirname "$0")" <<'PY' || e2e_fail "the chimes on the server are not as expected"
+import sys
+sys.path.insert(0, sys.argv[2])
+from chime_notes import analyse, notes
+runs, frames = analyse(sys.argv[1])
+notes = notes(runs)
 print(' '.join('%s@%.2f:%.2f' % (s, a / 100, l / 100) for s, a, l in notes))
 assert [s for s, _, _ in notes] == list('AEAAEA'), 'two chimes of A5 E5 A5 expected'
 for k in (0, 3):

@@ -6,13 +6,7 @@
 # the acknowledgement, About and its link, and Close from the tray menu.
 source "$(dirname "$0")/lib.sh" "$1"
 
-homepage=$(sed -n 's/^TOCKLY_HOMEPAGE:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
-# The desktop's URL handler: records what it is given.
-mkdir -p "$E2E_TMP/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$E2E_TMP/opened" >"$E2E_TMP/bin/xdg-open"
-chmod +x "$E2E_TMP/bin/xdg-open"
-export PATH="$E2E_TMP/bin:$PATH"
-unset BROWSER DEFAULT_BROWSER
+e2e_record_opened_urls
 
 e2e_desktop tray compositor sound dbus
 

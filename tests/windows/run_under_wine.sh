@@ -8,6 +8,8 @@ shift
 export WINEDEBUG=-all
 # No Mono or Gecko installer prompts while the prefix is made; nothing here needs them.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Offscreen: the tests open nothing on a display.
+unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
 mkdir -p "$WINEPREFIX"

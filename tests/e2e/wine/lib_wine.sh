@@ -6,6 +6,7 @@
 
 WINE=/usr/lib/wine/wine64
 [ -x "$WINE" ] || WINE=$(command -v wine64)
+WINESERVER=$(dirname "$WINE")/wineserver
 export WINEPREFIX="$BUILD_DIR/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -13,10 +14,12 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8
 mkdir -p "$WINEPREFIX"
 "$WINE" reg delete 'HKCU\software\tockly_3_en' /f >/dev/null 2>&1 || true
+# Nothing of the prefix is left running from before the desktop (no tray without one).
+"$WINESERVER" -w
 
 # Wine's server and its explorer outlive the program: ended before the desktop goes.
 wine_cleanup() {
-    WINEPREFIX="$WINEPREFIX" wineserver -k 2>/dev/null || true
+    "$WINESERVER" -k 2>/dev/null || true
     e2e_cleanup
 }
 trap wine_cleanup EXIT

@@ -7,14 +7,9 @@
 source "$(dirname "$0")/../lib.sh" "$1"
 source "$(dirname "$0")/lib_wine.sh"
 
-homepage=$(sed -n 's/^TOCKLY_HOMEPAGE:[A-Z]*=//p' "$BUILD_DIR/CMakeCache.txt")
 # The shell's "open" of a web address ends in Wine's browser launcher, which hands it to
-# the desktop's URL handler: this one records what it is given.
-mkdir -p "$E2E_TMP/bin"
-printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s"\n' "$E2E_TMP/opened" >"$E2E_TMP/bin/xdg-open"
-chmod +x "$E2E_TMP/bin/xdg-open"
-export PATH="$E2E_TMP/bin:$PATH"
-unset BROWSER DEFAULT_BROWSER
+# the desktop's URL handler.
+e2e_record_opened_urls
 
 e2e_desktop tray compositor sound
 # A known background, to measure the darkening on.
