@@ -26,7 +26,6 @@ rm -rf "$RAW" && mkdir -p "$RAW"
 source "$ROOT/tests/e2e/lib.sh" "$TOCKLY"
 source "$ROOT/tests/e2e/wine/lib_wine.sh"
 e2e_desktop tray compositor
-"$WINE" wineboot -i >/dev/null 2>&1 # the prefix made (or updated) before the first round
 
 log "start-up under Wine: $ROUNDS rounds (and one not counted)"
 peers=(tockly bareqt)

@@ -21,8 +21,7 @@ bash "$ROOT/scripts/sanitize.sh"
 # cached yet) and run under Wine in a private prefix made anew for this run.
 bash "$ROOT/scripts/windows.sh"
 cd "$ROOT/build-windows"
-rm -rf wineprefix
 echo "Making the Wine prefix for the Windows tests"
-bash "$ROOT/tests/windows/run_under_wine.sh" "$ROOT/build-windows/wineprefix" wineboot -i >/dev/null 2>&1
+sh "$ROOT/tests/windows/make_prefix.sh" "$ROOT/build-windows/wineprefix"
 ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE e2e
 ctest --output-on-failure --timeout 600 -L e2e --repeat until-pass:2

@@ -36,10 +36,10 @@ bool trySetStyle(const QString& name) {
     }
     g_style = std::move(found);
 
-    // The platform's own look, under the theme and, untouched, for message boxes.
-    const QString baseName = QApplication::style()->name();
-    auto* style = new ThemedStyle(*g_style, QStyleFactory::create(baseName));
-    auto* boxStyle = QStyleFactory::create(baseName);
+    // Under the theme Qt's Fusion, the same on every system, for what the theme leaves to
+    // it; message boxes keep the platform's own look, untouched.
+    auto* style = new ThemedStyle(*g_style, QStyleFactory::create(QStringLiteral("Fusion")));
+    auto* boxStyle = QStyleFactory::create(QApplication::style()->name());
     boxStyle->setParent(qApp);
     platform::setMessageBoxStyle(boxStyle);
 

@@ -31,6 +31,7 @@ namespace platform {
 namespace {
 
 QPointer<QStyle> g_messageBoxStyle;
+QPalette g_messageBoxPalette;
 
 // The pictures the style and the icons cache while a box is drawn are keyed by the
 // palettes and pixmaps of its widgets, new with every box, and Qt keeps every key it has
@@ -318,7 +319,12 @@ private:
 
 } // namespace
 
-void setMessageBoxStyle(QStyle* style) { g_messageBoxStyle = style; }
+void setMessageBoxStyle(QStyle* style)
+{
+    g_messageBoxStyle = style;
+    if (style)
+        g_messageBoxPalette = style->standardPalette();
+}
 
 int messageBox(const QString& text, const QString& title, MessageIcon icon,
                MessageButtons buttons, QWidget* owner)
@@ -352,7 +358,7 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
     }
     if (g_messageBoxStyle) {
         applyBoxStyle(box);
-        box.setPalette(g_messageBoxStyle->standardPalette());
+        box.setPalette(g_messageBoxPalette);
     }
     // After the style: a new style makes the box lay out its content anew.
     if (const QScreen* screen = (owner ? owner : &box)->screen()) {

@@ -21,7 +21,8 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
                MessageButtons buttons, QWidget* owner = nullptr);
 
 // The look message boxes keep whatever the program's theme is (not owned): the style
-// and its own palette.
+// and its own palette, as the style gives it before the theme's palette is applied (a
+// style that draws in the system's colours reads them from the application).
 void setMessageBoxStyle(QStyle* style);
 
 } // namespace platform

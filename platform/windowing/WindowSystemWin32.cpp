@@ -29,12 +29,9 @@ void setOwner(QWidget* window, QWidget* owner)
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }
 
-bool leftButtonDown()
-{
-    // The primary button, wherever the user has put it.
-    const int key = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
-    return GetAsyncKeyState(key) & 0x8000;
-}
+// Windows' move loop reads the release from the input queue: a press handled late still
+// ends its move.
+bool leftButtonDown() { return true; }
 
 void watchWindowSystem() {}
 

@@ -13,4 +13,17 @@ unset DISPLAY WAYLAND_DISPLAY
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64)
 mkdir -p "$WINEPREFIX"
+case "$(basename "$1")" in
+tst_*.exe)
+    # Offscreen, named on the command line: Wine does not hand QT_* variables on. Qt's
+    # test log goes to the Windows debugger, not to stdout, when the program has no
+    # Windows console (as under Wine with a pipe): written to a file, then shown.
+    log=$(mktemp)
+    rc=0
+    "$wine" "$@" -platform offscreen -o "$log,txt" || rc=$?
+    cat "$log"
+    rm -f "$log"
+    exit "$rc"
+    ;;
+esac
 exec "$wine" "$@"

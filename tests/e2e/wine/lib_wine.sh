@@ -1,7 +1,7 @@
 # The end-to-end harness for the Windows program under Wine, sourced after lib.sh:
 # tockly.exe runs in the Windows tests' private Wine prefix under the build tree (made
-# once a run by scripts/test.sh, or on the first start), with no settings of earlier
-# runs. Every window of a Windows program is an X window named by its title; Wine's own
+# once a run by scripts/test.sh, or here when there is none), with no settings of
+# earlier runs. Every window of a Windows program is an X window named by its title; Wine's own
 # explorer.exe embeds the tray icons.
 
 WINE=/usr/lib/wine/wine64
@@ -12,7 +12,7 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # A language of the user's settings, so that the time format is known (h:mm:ss tt).
 export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8
-mkdir -p "$WINEPREFIX"
+[ -d "$WINEPREFIX/drive_c" ] || sh "$(dirname "${BASH_SOURCE[0]}")/../../windows/make_prefix.sh" "$WINEPREFIX"
 "$WINE" reg delete 'HKCU\software\tockly_3_en' /f >/dev/null 2>&1 || true
 # Nothing of the prefix is left running from before the desktop (no tray without one).
 "$WINESERVER" -w
@@ -37,17 +37,17 @@ e2e_start() {
     e2e_wait_window main 600 || e2e_fail "the main window did not come up"
 }
 
-# The program's icon in the tray host: Wine's explorer.exe embeds it as a small window
-# of its own.
+# The program's icon in the notification area. Wine's explorer.exe shows it in a "Wine
+# System Tray" window of its own where no tray host is given: one trayer docks is not
+# told its place on the screen (trayer sends the docked window no synthetic
+# ConfigureNotify), and Wine then takes clicks on it for clicks elsewhere. The first icon
+# sits at the window's left end.
 e2e_tray_icon() {
-    local host w
-    for host in $(xdotool search --class trayer 2>/dev/null); do
-        for w in $(xwininfo -tree -id "$host" 2>/dev/null | awk '$2 ~ /^"/ || /explorer.exe/ {print $1}'); do
-            xprop -id "$w" WM_CLASS 2>/dev/null | grep -q 'explorer.exe' || continue
-            xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || continue
-            echo "$w"
-            return 0
-        done
+    local w
+    for w in $(xdotool search --onlyvisible --name '^Wine System Tray$' 2>/dev/null); do
+        xprop -id "$w" WM_CLASS 2>/dev/null | grep -q '"explorer.exe"' || continue
+        echo "$w"
+        return 0
     done
     return 1
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows program under Wine, on the same private desktop as the Linux tests (tray
-# host, compositor, sound server), driven as a user would: the window's size, the two
+# The Windows program under Wine, on the same private desktop as the Linux tests
+# (compositor, sound server; the notification area is Wine's own, see lib_wine.sh),
+# driven as a user would: the window's size, the two
 # preferences in the registry, a reminder typed into the picker falling due over a
 # darkened screen with the chime and its text, Enter, Minimize to the tray and back,
 # About over the main window and its link handed to the shell's "open".
@@ -11,9 +12,7 @@ source "$(dirname "$0")/lib_wine.sh"
 # the desktop's URL handler.
 e2e_record_opened_urls
 
-e2e_desktop tray compositor sound
-# A known background, to measure the darkening on.
-xsetroot -solid '#c08040'
+e2e_desktop compositor sound
 
 main_visible() { xwininfo -id "$MAIN" 2>/dev/null | grep -q IsViewable; }
 main_hidden() { ! main_visible; }
@@ -51,11 +50,15 @@ e2e_until 100 e2e_tray_icon || e2e_fail "no icon in the tray"
 e2e_shot 03-in-tray
 xdotool mousemove --window "$(e2e_tray_icon)" 10 10 click 1
 e2e_until 50 main_visible || e2e_fail "the icon's click did not bring the window back"
-e2e_until 50 e2e_no_tray_icon || e2e_fail "the icon stayed after the window came back"
+e2e_tray_icon >/dev/null || e2e_fail "the icon went with the click (it stays until Show or a reminder)"
 
 # --- A reminder typed into the picker ---------------------------------------------------------
-before=$(e2e_pixel 1200 60)
-e2e_color_near "$before" "192 128 64" 2 || e2e_fail "background $before before the reminder"
+# A point of the main window's plain background, left of the status line, to measure the
+# darkening on.
+read -r mx my <<<"$(e2e_client_screen_origin "$MAIN" 401 313)"
+px=$((mx + 6)) py=$((my + 84))
+before=$(e2e_pixel $px $py)
+read -r r0 g0 b0 <<<"$before"
 planned=$(date -d "+12 seconds" +"%-I:%M:%S %p")
 e2e_log "planning a reminder for $planned"
 e2e_plan_reminder "$planned" "Take the kettle off"
@@ -71,9 +74,10 @@ e2e_log "the reminder is up at $fired"
 e2e_until 20 e2e_overlay || e2e_fail "no overlay under the message"
 sleep 1.2 # the chime's length
 e2e_shot 05-notification
-dark=$(e2e_pixel 1200 60)
-e2e_log "background under the overlay: $dark"
-e2e_color_near "$dark" "64 43 21" 3 || e2e_fail "the screen is $dark under the overlay, not 64 43 21"
+dark=$(e2e_pixel $px $py)
+expected="$((r0 * 85 / 255)) $((g0 * 85 / 255)) $((b0 * 85 / 255))"
+e2e_log "background $before, $dark under the overlay"
+e2e_color_near "$dark" "$expected" 3 || e2e_fail "the window is $dark under the overlay, not $expected"
 kill -INT "$recorder" 2>/dev/null || true
 sleep 0.3
 cp "$E2E_TMP/rec.wav" "$ARTIFACTS/chime.wav"
@@ -88,11 +92,12 @@ e2e_until 30 sh -c 'xclip -o -selection clipboard 2>/dev/null | grep -q "Take th
     e2e_fail "the box does not show the text (clipboard: '$(xclip -o -selection clipboard 2>/dev/null)')"
 xdotool windowactivate --sync "$NOTE" key Return
 e2e_until 50 e2e_no_overlay || e2e_fail "the overlay stayed up after Enter"
+e2e_until 50 e2e_no_tray_icon || e2e_fail "the icon stayed after the acknowledgement"
 e2e_until 30 no_box Notification ||
     e2e_fail "Enter did not close the box"
 sleep 0.5
-light=$(e2e_pixel 1200 60)
-e2e_color_near "$light" "192 128 64" 2 || e2e_fail "the screen is $light after the acknowledgement"
+light=$(e2e_pixel $px $py)
+e2e_color_near "$light" "$before" 2 || e2e_fail "the window is $light after the acknowledgement, not $before"
 e2e_shot 06-acknowledged
 
 # --- About over the main window, and its link --------------------------------------------
