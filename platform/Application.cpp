@@ -43,10 +43,32 @@ public:
     }
 };
 
+QtMessageHandler g_qtHandler = nullptr;
+
+// Qt ends the process with an abort and advice to reinstall when no display can be
+// opened; the user is told what is wrong instead, and the exit code says it failed.
+void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        std::fputs("Tockly cannot start: no display could be opened.\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    g_qtHandler(type, context, message);
+}
+
+// Watches Qt's start-up on the way into the application object's construction.
+int& watchingStartUp(int& argc)
+{
+    g_qtHandler = qInstallMessageHandler(reportNoDisplay);
+    return argc;
+}
+
 } // namespace
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv)
+Application::Application(int& argc, char** argv) : QApplication(watchingStartUp(argc), argv)
 {
+    qInstallMessageHandler(g_qtHandler);
     setQuitOnLastWindowClosed(false); // the main window's close ends the program, not Qt
     installEventFilter(new HintFilter(this));
     // Log-off, shut-down and Ctrl+C end the program through the same exit sequence as

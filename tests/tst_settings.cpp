@@ -277,6 +277,19 @@ private slots:
                          [](const QString&) { QCOMPARE(storedValues(), savedAs(true, true)); },
                          [holder] { ::close(*holder); }, {}};
 
+        // A named pipe in the file's place (as any file that is not a regular one): read as
+        // a file that can't be read, never waited on; the click reports the failed write.
+        auto pipe = std::make_shared<QString>();
+        QTest::newRow("a named pipe in place of the file")
+            << SaveScene{[=](const QString& folder) {
+                             *pipe = hive(folder);
+                             QVERIFY(QFile::remove(*pipe));
+                             QCOMPARE(::mkfifo(QFile::encodeName(*pipe).constData(), 0600), 0);
+                         },
+                         QStringLiteral("Failed to set data for 'play_sound'"), 1, 0,
+                         [=](const QString&) { QVERIFY(QFileInfo(*pipe).exists() && !QFileInfo(*pipe).isFile()); },
+                         [=] { QFile::remove(*pipe); }, {}};
+
         // Damaged since start-up: the user hears of it before anything is set aside; the
         // next click keeps the damaged file under another name and saves.
         const QByteArray damaged = "Windows Registry Editor Version 5.00\n\n\"play_sound\"=\"n\"\n";
@@ -387,6 +400,16 @@ private slots:
         QCOMPARE(storedValues(), savedAs(false, false));
         if (scene.afterNext)
             scene.afterNext(folder);
+    }
+
+    void namedPipeAtStartIsLeftUnread()
+    {
+        QVERIFY(QDir().mkpath(QFileInfo(hivePath()).path()));
+        QCOMPARE(::mkfifo(QFile::encodeName(hivePath()).constData(), 0600), 0);
+        start(); // opening the pipe to read would wait for a writer for ever
+        QVERIFY(m_startBoxes.isEmpty()); // as a file that can't be read: the defaults
+        QVERIFY(sound());
+        QVERIFY(check());
     }
 
     void failedSaveIsReportedAndTheBoxKeepsItsState()

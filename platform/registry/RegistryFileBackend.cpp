@@ -328,7 +328,8 @@ private:
     static Load load(const std::string& file, Hive& hive, ParseError& error, Seen& what)
     {
         ++g_reads;
-        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        // Never waits: a named pipe or a device in the file's place is only unreadable.
+        Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
         if (fd.get() < 0)
             return errno == ENOENT || errno == ENOTDIR ? Load::Ok : Load::Unreadable;
         struct stat st {};
