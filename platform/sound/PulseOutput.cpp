@@ -51,6 +51,15 @@ constexpr auto kAnswerWithin = std::chrono::milliseconds(1500);
 // A sound still waiting for the server to take it: while one waits, the server is not
 // answering, and further sounds are dropped rather than queued up behind it.
 std::atomic<bool> g_waitingForServer{false};
+// When the last sound the server took will have been heard to its end, in milliseconds of
+// the steady clock. On a busy machine the server may take a sound well after the click
+// that asked for it; it is still heard from then on, for its whole length.
+std::atomic<qint64> g_heardUntilMs{0};
+
+qint64 steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Every sound is a connection of its own to the sound server, made when it is asked for:
 // a server that came up, or came back after a restart, since the last sound is simply
@@ -77,14 +86,16 @@ public:
             return false;
         }
         const auto asked = std::chrono::steady_clock::now();
-        std::thread([layout, samples = wave.samples, asked] {
-            play(layout, samples, asked);
+        std::thread([layout, samples = wave.samples, lengthMs = wave.durationMs(), asked] {
+            play(layout, samples, lengthMs, asked);
         }).detach();
         return true;
     }
 
+    bool playing() const override { return g_waitingForServer || steadyMs() < g_heardUntilMs; }
+
 private:
-    static void play(pa_sample_spec layout, const QByteArray& samples,
+    static void play(pa_sample_spec layout, const QByteArray& samples, qint64 lengthMs,
                      std::chrono::steady_clock::time_point asked) {
         const PulseSimple* pulse = pulseSimple();
         if (!pulse) {
@@ -102,6 +113,8 @@ private:
         pa_simple* stream = pulse->open(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &layout,
                                         nullptr, &buffer, nullptr);
         const bool late = std::chrono::steady_clock::now() - asked > kAnswerWithin;
+        if (stream && !late)
+            g_heardUntilMs = steadyMs() + lengthMs;
         g_waitingForServer = false;
         if (!stream)
             return;

@@ -89,7 +89,7 @@ bool SoundPlayer::playWave(const QByteArray& image) {
 }
 
 bool SoundPlayer::sounding() {
-    return g_startedAt && nowMs() - *g_startedAt < g_lengthMs;
+    return (g_startedAt && nowMs() - *g_startedAt < g_lengthMs) || output().playing();
 }
 
 void SoundPlayer::setOutputForTest(SoundOutput* output) {

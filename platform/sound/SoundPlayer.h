@@ -37,6 +37,9 @@ public:
     // Takes the sound over and returns at once, without waiting for the audio system;
     // false when it is plain that there is nothing to play it on.
     virtual bool start(const Wave& wave) = 0;
+    // Whether a sound it took is still to be heard, judged by when the audio system took
+    // it: an output that hands sounds on later than they were asked for says so here.
+    virtual bool playing() const { return false; }
 };
 
 class SoundPlayer {
@@ -45,7 +48,8 @@ public:
     // started. Never waits for the sound and never reports a failure.
     static bool playWave(const QByteArray& image);
     // Whether a sound the program started is still sounding, judged by its start and its
-    // length rather than by what the audio system says.
+    // length, or by when the output handed it on where that was later, rather than by
+    // what the audio system says.
     static bool sounding();
 
     // Seams for tests: where sounds go (nullptr: the default audio output) and the
