@@ -15,7 +15,7 @@ wine=/usr/lib/wine/wine64
 mkdir -p "$WINEPREFIX"
 case "$(basename "$1")" in
 tst_*.exe)
-    # Offscreen, named on the command line: Wine does not hand QT_* variables on. Qt's
+    # Offscreen, named on the command line: Wine does not hand QT_QPA_PLATFORM on. Qt's
     # test log goes to the Windows debugger, not to stdout, when the program has no
     # Windows console (as under Wine with a pipe): written to a file, then shown.
     log=$(mktemp)
