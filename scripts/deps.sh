@@ -17,7 +17,7 @@ TEST_PACKAGES="$TEST_PACKAGES xfwm4 metacity icewm"
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
 
 # The Windows build (scripts/windows.sh) and running it under Wine.
-WINDOWS_PACKAGES="ninja-build dpkg-dev xz-utils qt6-base-dev-tools g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
+WINDOWS_PACKAGES="ninja-build dpkg-dev xz-utils qt6-base-dev-tools g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wixl msitools"
 
 install_missing() {
     local missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, gets the Qt for Windows (built once and cached, see
 # scripts/windows/toolkit.sh) and cross-builds build-windows/bin/tockly.exe with
-# mingw-w64, together with the Windows tests.
+# mingw-w64, together with the Windows tests, and its installer, build-windows/Tockly-<version>.msi.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$ROOT/scripts/deps.sh"
@@ -20,3 +20,6 @@ cmake --build "$HOST" --target tockly_gen_images tockly_gen_chime
     -DTOCKLY_HOST_GENERATORS="$HOST/resources" >/dev/null
 cmake --build "$ROOT/build-windows" -j "$(nproc)"
 echo "Windows program: build-windows/bin/tockly.exe ($(du -h "$ROOT/build-windows/bin/tockly.exe" | cut -f1))"
+for msi in "$ROOT"/build-windows/Tockly-*.msi; do
+    echo "Windows installer: build-windows/$(basename "$msi") ($(du -h "$msi" | cut -f1))"
+done

@@ -9,7 +9,8 @@ WINE=/usr/lib/wine/wine64
 WINESERVER=$(dirname "$WINE")/wineserver
 export WINEPREFIX="$BUILD_DIR/wineprefix"
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko prompts, and no menu entries of the Linux desktop for Windows shortcuts.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 # A language of the user's settings, so that the time format is known (h:mm:ss tt).
 export LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8
 [ -d "$WINEPREFIX/drive_c" ] || sh "$(dirname "${BASH_SOURCE[0]}")/../../windows/make_prefix.sh" "$WINEPREFIX"
