@@ -24,6 +24,7 @@ TForm3::TForm3(QWidget* parent) : Form(parent)
     setBorderStyle(BorderStyle::None);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setAlphaBlendValue(kAlphaBlendValue);
+    setBoxesInside(true); // the message is a part of the darkened screen
     setCaption(QStringLiteral("Tockly"));
     setClientSize(347, 240);
     setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));

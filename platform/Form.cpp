@@ -152,10 +152,6 @@ void Form::setCaption(const QString& caption)
 void Form::setAlphaBlendValue(int value)
 {
     m_alphaBlendValue = qBound(0, value, 255);
-    if (blendsWholeWindows()) {
-        setWindowOpacity(m_alphaBlendValue / 255.0);
-        return;
-    }
     const bool blended = m_alphaBlendValue < 255;
     setAttribute(Qt::WA_TranslucentBackground, blended);
     m_client->setAutoFillBackground(blended);
@@ -221,6 +217,12 @@ int Form::showModal()
         hide();
     }
     m_modal = false;
+    // Activation goes back to the window that had it, unless that one is blocked by a
+    // modal window still open (About, open when a reminder came): that one then, so that
+    // no window manager leaves the blocked window above it.
+    if (wasActive && previous && !previous->isEnabled())
+        if (auto* modal = qobject_cast<Form*>(innermostModal()))
+            previous = modal;
     if (wasActive && previous && previous != this && previous->isVisible())
         previous->activate();
     return m_modalResult;
@@ -285,6 +287,7 @@ bool Form::event(QEvent* event)
 void Form::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
+        captureBeneath();
         prepareWindow();
         // A window made anew (the overlay lets its window go while hidden) does not
         // always take the widget's state over: without full screen a window manager
@@ -388,6 +391,34 @@ void Form::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_position == Position::MainFormCenter || !m_positioned)
         applyPosition();
+}
+
+// Where no compositor runs, what lies beneath a blended form is a picture of it taken
+// just before the form is shown; the client area's blend then falls on that picture.
+void Form::captureBeneath()
+{
+    m_beneath = QPixmap();
+    if (m_alphaBlendValue == 255 || desktopComposited())
+        return;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = geometry();
+        m_beneath = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    }
+}
+
+void Form::paintEvent(QPaintEvent* event)
+{
+    if (!m_beneath.isNull()) {
+        QPainter painter(this);
+        painter.drawPixmap(rect(), m_beneath);
+    }
+    QWidget::paintEvent(event);
+}
+
+void Form::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    m_beneath = QPixmap(); // a screenful of pixels, of no use until the next show
 }
 
 void Form::applyPosition()

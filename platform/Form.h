@@ -2,6 +2,7 @@
 // A window of the program: a fixed client area on which its controls sit, a caption,
 // the activation event and the modal show that the notification relies on.
 
+#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -36,11 +37,18 @@ public:
 
     // Alpha blending of the whole form, 255 being opaque. Done per pixel (the window
     // gets an alpha channel) rather than with window opacity, which Wayland compositors
-    // ignore; a compositor then shows what lies beneath through it, and without one the
-    // form looks opaque. The form's background is painted by the client area, inside
-    // the blend. Set it before the form is first shown.
+    // ignore: a compositor shows what lies beneath through it. Where none runs, the form
+    // blends itself with a picture of the screen beneath it, taken as it is shown, so
+    // that it looks the same. The form's background is painted by the client area,
+    // inside the blend. Set it before the form is first shown.
     void setAlphaBlendValue(int value);
     int alphaBlendValue() const { return m_alphaBlendValue; }
+
+    // Message boxes owned by this form are drawn inside it, above its client area and
+    // outside its alpha blend, rather than as windows of their own: no window manager
+    // can then part them from the form, stack them under it or keep their focus apart.
+    void setBoxesInside(bool inside) { m_boxesInside = inside; }
+    bool boxesInside() const { return m_boxesInside; }
 
     // Minimizes the form. makeVisible() brings it back also where the window system
     // cannot be asked to restore a minimized window (Wayland): there the form is
@@ -91,6 +99,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void becomeActive();
@@ -98,6 +108,7 @@ private:
     void keepOnTopFormsAbove();
     void releaseFormsAbove();
     void applyPosition();
+    void captureBeneath();
     void removeFrame();
 
     QWidget* m_client = nullptr;
@@ -107,6 +118,8 @@ private:
     BorderStyle m_borderStyle = BorderStyle::Dialog;
     Position m_position = Position::Designed;
     int m_alphaBlendValue = 255;
+    QPixmap m_beneath; // the screen under a blended form while shown, where no compositor runs
+    bool m_boxesInside = false;
     bool m_minimized = false;
     bool m_positioned = false;
     bool m_modal = false;

@@ -166,7 +166,7 @@ private slots:
         watcher.then([&](QMessageBox* box) {
             focused = QTest::qWaitFor([box] {
                 QWidget* focus = QApplication::focusWidget();
-                return QApplication::activeWindow() == box && focus && box->isAncestorOf(focus);
+                return QApplication::activeWindow() == box->window() && focus && box->isAncestorOf(focus);
             });
             QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
             role = iface->role();

@@ -9,7 +9,9 @@
 #include "platform/Clock.h"
 #include "platform/Resources.h"
 #include "platform/TimeFormat.h"
+#include "platform/windowing/WindowSystem.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -82,6 +84,64 @@ private slots:
             const QRgb pixel = image.pixel(p);
             QCOMPARE(qAlpha(pixel), 170);
             QCOMPARE(qRgb(qRed(pixel), qGreen(pixel), qBlue(pixel)), qRgb(0, 0, 0));
+        }
+    }
+
+    // The box is a part of the overlay, not a window a window manager could place, stack
+    // or focus apart from it: centred in it, drawn opaque above the darkening, and the
+    // overlay's own focus is the box's OK button.
+    void messageIsDrawnInsideTheOverlay()
+    {
+        plan(QStringLiteral("Call Anna"));
+        QRect box, screen;
+        QRgb face = 0, darkening = 0;
+        bool inside = false, focused = false;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* shown) {
+            inside = !shown->isWindow() && shown->window() == Form3;
+            focused = QTest::qWaitFor([shown] {
+                return QApplication::focusWidget() == shown->button(QMessageBox::Ok);
+            });
+            box = shown->geometry();
+            screen = Form3->rect();
+            const QImage image = Form3->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            face = image.pixel(box.left() + 4, box.bottom() - 4);
+            darkening = image.pixel(4, 4);
+            shown->button(QMessageBox::Ok)->click();
+        });
+        fire();
+        QCOMPARE(watcher.seen.size(), 1);
+        QVERIFY(inside);
+        QVERIFY(focused);
+        QVERIFY(qAbs(box.center().x() - screen.center().x()) <= 1);
+        QVERIFY(qAbs(box.center().y() - screen.center().y()) <= 1);
+        QCOMPARE(qAlpha(face), 255);
+        QCOMPARE(qAlpha(darkening), 170);
+    }
+
+    // Where no compositor would blend the overlay with the screen, the overlay does it
+    // itself on a picture of the screen taken as it comes up: the main window's face
+    // beneath it is dimmed to 85/255, opaque.
+    void withoutACompositorTheScreenIsDimmedByTheOverlay()
+    {
+        platform::overrideDesktopComposited(false);
+        plan(QStringLiteral("Call Anna"));
+        const QPoint onFace = Form1->mapToGlobal(QPoint(6, 84));
+        const QRgb before = QGuiApplication::primaryScreen()->grabWindow(0, onFace.x(), onFace.y(), 1, 1).toImage().pixel(0, 0);
+        QRgb under = 0;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* shown) {
+            under = Form3->grab().toImage().convertToFormat(QImage::Format_ARGB32).pixel(Form3->mapFromGlobal(onFace));
+            shown->button(QMessageBox::Ok)->click();
+        });
+        fire();
+        platform::overrideDesktopComposited(std::nullopt);
+        QCOMPARE(watcher.seen.size(), 1);
+        QCOMPARE(qAlpha(under), 255);
+        using Channel = int (*)(QRgb);
+        for (const Channel channel : std::array<Channel, 3>{qRed, qGreen, qBlue}) {
+            QVERIFY2(qAbs(channel(under) - channel(before) * 85 / 255) <= 1,
+                     qPrintable(QStringLiteral("%1 under the overlay, %2 before").arg(channel(under)).arg(channel(before))));
         }
     }
 

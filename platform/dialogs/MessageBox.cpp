@@ -177,11 +177,20 @@ void keepTitleInView(QMessageBox& box, int most)
 // On Wayland the box draws its own frame: a title bar with the title and a close button,
 // and a thin border. The frame Qt draws there when the compositor draws none always
 // offers minimize and maximize, whatever the box allows.
+//
+// Inside a host form (see Form::setBoxesInside) the box is a part of that form, with the
+// same drawn frame, centred in it.
 class OwnedBox : public QMessageBox {
 public:
-    explicit OwnedBox(QWidget* owner) : m_owner(owner), m_drawnFrame(Form::onWayland())
+    OwnedBox(QWidget* owner, Form* host)
+        : m_owner(owner), m_host(host), m_drawnFrame(host || Form::onWayland())
     {
-        if (m_drawnFrame) {
+        if (m_host) {
+            setParent(m_host, Qt::Widget);
+            setContentsMargins(1, titleBarHeight(), 1, 1);
+            setAutoFillBackground(true);
+            m_host->installEventFilter(this);
+        } else if (m_drawnFrame) {
             // Alone: Qt drops it from flags that name buttons of a frame.
             setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
             setContentsMargins(1, titleBarHeight(), 1, 1);
@@ -229,9 +238,19 @@ protected:
         QMessageBox::mouseReleaseEvent(event);
     }
 
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_host && event->type() == QEvent::Resize && isVisible())
+            place();
+        return QMessageBox::eventFilter(watched, event);
+    }
+
     bool event(QEvent* event) override
     {
-        if (m_drawnFrame && event->type() == QEvent::ActivationChange)
+        // A box inside a host hears of the host's activation as its child.
+        const QEvent::Type type = event->type();
+        if (m_drawnFrame && (type == QEvent::ActivationChange || type == QEvent::WindowActivate ||
+                             type == QEvent::WindowDeactivate))
             update(0, 0, width(), titleBarHeight());
         const bool result = QMessageBox::event(event);
         // Once the window manager has framed the box: its frame, as it states it, if it
@@ -259,6 +278,10 @@ protected:
 private:
     void place()
     {
+        if (m_host) {
+            placeInHost();
+            return;
+        }
         const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
         if (!screen)
             return;
@@ -272,6 +295,28 @@ private:
         topLeft.setY(qMax(bounds.top(), qMin(topLeft.y(), bounds.bottom() + 1 - outer.height())));
         m_wanted = topLeft + QPoint(m_margins.left(), m_margins.top());
         setGeometry(QRect(m_wanted, size()));
+    }
+
+    // Centred in the host, unless a window of the program kept above the host (About)
+    // stands there: then just below it, or else just above it, so that both are seen.
+    void placeInHost()
+    {
+        QRect box(QPoint(), size());
+        box.moveCenter(m_host->rect().center());
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == m_host || !window->isVisible() || window->isMinimized() ||
+                !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                continue;
+            const QRect above(m_host->mapFromGlobal(window->frameGeometry().topLeft()), window->frameGeometry().size());
+            if (!above.intersects(box))
+                continue;
+            constexpr int gap = 12;
+            if (above.bottom() + gap + box.height() <= m_host->height())
+                box.moveTop(above.bottom() + 1 + gap);
+            else if (above.top() - gap - box.height() >= 0)
+                box.moveBottom(above.top() - 1 - gap);
+        }
+        move(box.topLeft());
     }
 
     QRect closeButtonRect() const
@@ -309,6 +354,7 @@ private:
     }
 
     QPointer<QWidget> m_owner;
+    QPointer<Form> m_host;
     const bool m_drawnFrame;
     QMargins m_margins;
     QPoint m_wanted;
@@ -316,6 +362,29 @@ private:
     bool m_settled = false;
     bool m_closePressed = false;
 };
+
+// Shows the box and loops until it is answered; the answer.
+template <typename Show>
+int runBox(QMessageBox& box, MessageButtons buttons, Show show)
+{
+    QEventLoop loop;
+    bool answered = false;
+    QObject::connect(&box, &QMessageBox::finished, &loop, [&] {
+        answered = true;
+        loop.quit();
+    });
+    show();
+    loop.exec();
+    box.hide();
+    // Not answered: the application is ending and took every event loop with it.
+    if (!answered)
+        return IdCancel;
+    if (buttons == MessageButtons::Ok)
+        return IdOk; // OK, Enter, Esc and the close box alike
+    if (buttons == MessageButtons::Close)
+        return IdClose;
+    return box.clickedButton() == box.button(QMessageBox::Yes) ? IdYes : IdNo;
+}
 
 } // namespace
 
@@ -336,8 +405,12 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
     if (owner && !owner->isVisible())
         owner = nullptr;
 
+    auto* host = qobject_cast<Form*>(owner ? owner->window() : nullptr);
+    if (host && !host->boxesInside())
+        host = nullptr;
+
     const PixmapCacheOff uncached; // declared before the box: outlives it
-    OwnedBox box(owner);
+    OwnedBox box(owner, host);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);
@@ -356,6 +429,12 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
+    if (host) {
+        // A box's own look, not its host's colours and font.
+        box.setPalette(QApplication::palette(&box));
+        box.setFont(QApplication::font(&box));
+        box.setAccessibleName(title);
+    }
     if (g_messageBoxStyle) {
         applyBoxStyle(box);
         box.setPalette(g_messageBoxPalette);
@@ -366,11 +445,22 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         fitTextToScreen(box, area);
         keepTitleInView(box, area.width() / 2);
     }
-    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+    if (!host && owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
 
     int result = IdCancel;
-    {
+    if (host) {
+        // The host stays the one window that takes input; the program's other windows
+        // refuse it, as under any box.
+        WindowDisabler disabler(host);
+        result = runBox(box, buttons, [&] {
+            box.show();
+            box.raise();
+            if (QPushButton* button = box.defaultButton())
+                button->setFocus(Qt::ActiveWindowFocusReason);
+            host->activateWindow();
+        });
+    } else {
         // Qt's own modality would also block a window shown while the box is open
         // (the main window brought back from the tray); disable exactly the open ones.
         WindowDisabler disabler(&box);
@@ -386,28 +476,11 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         // A task bar that lists dialogs (icewm) would show the box as a second program.
         setSkipTaskbar(&box);
         setModalState(&box);
-        QEventLoop loop;
-        bool answered = false;
-        QObject::connect(&box, &QMessageBox::finished, &loop, [&] {
-            answered = true;
-            loop.quit();
+        result = runBox(box, buttons, [&] {
+            box.show();
+            box.raise();
+            box.activateWindow();
         });
-        box.show();
-        box.raise();
-        box.activateWindow();
-        loop.exec();
-        box.hide();
-
-        // Not answered: the application is ending and took every event loop with it.
-        if (answered) {
-            const QAbstractButton* clicked = box.clickedButton();
-            if (buttons == MessageButtons::Ok)
-                result = IdOk; // OK, Enter, Esc and the close box alike
-            else if (buttons == MessageButtons::Close)
-                result = IdClose;
-            else
-                result = clicked == box.button(QMessageBox::Yes) ? IdYes : IdNo;
-        }
     }
     // As on closing any owned box, activation returns to the owner.
     if (auto* form = qobject_cast<Form*>(owner); form && form->isVisible())

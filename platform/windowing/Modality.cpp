@@ -1,5 +1,7 @@
 #include "Modality.h"
 
+#include "platform/windowing/WindowSystem.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -20,10 +22,12 @@ void bringBack(QWidget* modal, bool activate)
     for (const QPointer<QWidget>& outer : std::as_const(g_modals)) {
         if (!outer || !outer->isVisible())
             continue;
+        bringToCurrentDesktop(outer);
         if (outer->windowState() & Qt::WindowMinimized)
             outer->setWindowState(outer->windowState() & ~Qt::WindowMinimized);
         outer->raise();
     }
+    bringToCurrentDesktop(modal);
     if (modal->windowState() & Qt::WindowMinimized)
         modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
     modal->raise();
@@ -131,6 +135,14 @@ WindowDisabler::~WindowDisabler()
             entry.focus->setFocus(Qt::OtherFocusReason);
     }
     g_blocked.removeAll(nullptr);
+}
+
+QWidget* innermostModal()
+{
+    for (auto it = g_modals.crbegin(); it != g_modals.crend(); ++it)
+        if (*it && (*it)->isVisible())
+            return *it;
+    return nullptr;
 }
 
 bool disabledByModal(const QWidget* widget)

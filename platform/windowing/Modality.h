@@ -34,6 +34,9 @@ private:
     QPointer<QWidget> m_modal;
 };
 
+// The innermost modal window still shown, if any.
+QWidget* innermostModal();
+
 // True when the widget is disabled only because a modal window disabled its window: it
 // is then drawn as an enabled one.
 bool disabledByModal(const QWidget* widget);

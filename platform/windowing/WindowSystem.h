@@ -3,6 +3,7 @@
 // and what the program learns back from it. Without an X11 display these do nothing.
 
 #include <QMargins>
+#include <optional>
 
 class QWidget;
 
@@ -28,6 +29,10 @@ void setOwner(QWidget* window, QWidget* owner);
 // tells it only of a window it blocks others for itself. Called before each show.
 void setModalState(QWidget* window);
 
+// Moves the window to the virtual desktop (workspace) the user is on, if the window
+// manager keeps it on another one: a window brought back to the user comes to them.
+void bringToCurrentDesktop(QWidget* window);
+
 // The frame the window manager will put round a window of this kind, asked of it before
 // the window is shown (empty when it does not tell).
 QMargins expectedFrameMargins(QWidget* window);
@@ -42,9 +47,15 @@ QMargins frameExtents(QWidget* window);
 // long since: a click.
 bool leftButtonDown();
 
-// Whether a window's alpha blend is the window system's own, over the whole window (a
-// layered window on Windows), rather than drawn into the window's pixels.
-bool blendsWholeWindows();
+// Whether a compositor blends the program's translucent windows with what lies beneath
+// them. Without one (X11 without a compositing manager, Windows without desktop
+// composition) a translucent window shows as if it were opaque. Asked anew each time:
+// a compositor may come and go.
+bool desktopComposited();
+
+// For tests: what desktopComposited() answers from now on; nullopt: the window system's
+// answer again.
+void overrideDesktopComposited(std::optional<bool> composited);
 
 // Installed once: once the window manager has taken a window over (placed it in its
 // frame and mapped it), Qt's idea of the window's position is checked against where it

@@ -1,4 +1,4 @@
-#include "platform/windowing/WindowSystem.h"
+#include "platform/windowing/WindowSystemOverride.h"
 
 #include <QWidget>
 #include <QWindow>
@@ -13,11 +13,13 @@ void setOwner(QWidget* window, QWidget* owner)
     if (window->windowHandle())
         window->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
+void bringToCurrentDesktop(QWidget*) {}
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }
 bool leftButtonDown() { return true; }
 void watchWindowSystem() {}
 
-bool blendsWholeWindows() { return false; }
+// A Wayland compositor blends every surface; the offscreen platform has no desktop.
+bool desktopComposited() { return compositedOverride().value_or(true); }
 
 } // namespace platform

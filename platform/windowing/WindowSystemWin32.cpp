@@ -1,12 +1,14 @@
 // Windows: owned windows, tool windows off the task bar, and the button state as the
-// system has it. Qt itself makes a window topmost and layered.
+// system has it, and whether the desktop is composed. Qt itself makes a window topmost
+// and layered.
 
-#include "platform/windowing/WindowSystem.h"
+#include "platform/windowing/WindowSystemOverride.h"
 
 #include <QWidget>
 #include <QWindow>
 
 #include <windows.h>
+#include <dwmapi.h>
 
 namespace platform {
 
@@ -26,6 +28,9 @@ void setOwner(QWidget* window, QWidget* owner)
         window->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 
+// A window brought to the front comes to the user's virtual desktop by itself.
+void bringToCurrentDesktop(QWidget*) {}
+
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }
 
@@ -35,6 +40,12 @@ bool leftButtonDown() { return true; }
 
 void watchWindowSystem() {}
 
-bool blendsWholeWindows() { return true; }
+bool desktopComposited()
+{
+    if (const std::optional<bool> forced = compositedOverride())
+        return *forced;
+    BOOL enabled = FALSE;
+    return SUCCEEDED(DwmIsCompositionEnabled(&enabled)) && enabled;
+}
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/windowing/WindowSystem.h"
+#include "platform/windowing/WindowSystemOverride.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QDeadlineTimer>
@@ -266,6 +266,21 @@ void setOwner(QWidget* window, QWidget* owner)
 
 void setModalState(QWidget* window) { addStates(window, {atom("_NET_WM_STATE_MODAL")}); }
 
+void bringToCurrentDesktop(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    const QList<quint32> current = property(c, rootWindow(c), atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL);
+    const auto id = xcb_window_t(window->winId());
+    const QList<quint32> own = property(c, id, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+    constexpr quint32 everyDesktop = 0xFFFFFFFF;
+    if (current.isEmpty() || own.isEmpty() || own[0] == current[0] || own[0] == everyDesktop)
+        return;
+    sendToRoot(c, id, atom("_NET_WM_DESKTOP"), current[0], 1);
+    xcb_flush(c);
+}
+
 QMargins expectedFrameMargins(QWidget* window)
 {
     static std::optional<QMargins> known;
@@ -327,6 +342,23 @@ void watchWindowSystem()
     qGuiApp->installNativeEventFilter(new Watch);
 }
 
-bool blendsWholeWindows() { return false; }
+// A compositing manager owns the selection _NET_WM_CM_Sn of the screen it composes.
+bool desktopComposited()
+{
+    if (const std::optional<bool> forced = compositedOverride())
+        return *forced;
+    xcb_connection_t* c = connection();
+    if (!c)
+        return true; // a Wayland compositor
+    int screen = 0;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (const qsizetype dot = display.lastIndexOf('.'); dot > display.lastIndexOf(':'))
+        screen = display.mid(dot + 1).toInt();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screen);
+    auto* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom(name.constData())), nullptr);
+    const bool owned = reply && reply->owner != XCB_NONE;
+    std::free(reply);
+    return owned;
+}
 
 } // namespace platform

@@ -204,6 +204,28 @@ e2e_plan_reminder() {
     e2e_client_click "$main" 401 313 70 277
 }
 
+# Paints the desktop's background (the root window) in one colour: "R G B".
+e2e_root_colour() {
+    /usr/bin/python3 - "$@" <<'PY'
+import ctypes, sys
+x = ctypes.CDLL('libX11.so.6')
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XSetWindowBackground.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong]
+x.XClearWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+r, g, b = (int(v) for v in sys.argv[1:4])
+root = x.XDefaultRootWindow(d)
+x.XSetWindowBackground(d, root, (r << 16) | (g << 8) | b)
+x.XClearWindow(d, root)
+x.XCloseDisplay(d)
+PY
+}
+
 # The program's visible window that covers the whole screen (the overlay), if any.
 e2e_overlay() {
     local w
@@ -217,6 +239,18 @@ e2e_overlay() {
     return 1
 }
 e2e_no_overlay() { ! e2e_overlay; }
+
+# The "Notification" box is drawn in the middle of the overlay, not a window of its own:
+# prints the overlay's id while the box is up, that is while the middle of the screen is
+# the box's light face rather than the darkening. Keys for the box go to the overlay.
+e2e_notification() {
+    local overlay mean
+    overlay=$(e2e_overlay) || return 1
+    mean=$(/usr/bin/import -window root -crop 80x16+600+392 -colorspace gray -format '%[fx:int(255*mean)]' info: 2>/dev/null)
+    [ "${mean:-0}" -ge 140 ] || return 1
+    echo "$overlay"
+}
+e2e_no_notification() { ! e2e_notification; }
 
 # Where the client area of a window lies inside it, as "X Y": $2 and $3 are the client
 # width and height. A frame the program draws itself (equal borders left, right and

@@ -52,10 +52,10 @@ run_at_scale() {
     sclick "$main" 401 313 30 175
     xdotool key ctrl+a type --delay 10 "Scale $S"
     sclick "$main" 401 313 70 277 # Start
-    e2e_until 150 xdotool search --onlyvisible --name '^Notification$' || e2e_fail "no Notification at scale $S"
+    e2e_until 150 e2e_notification || e2e_fail "no Notification at scale $S"
     sleep 0.3
     e2e_shot "notification_$tag"
-    box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1)
+    box=$(e2e_notification)
     xdotool windowactivate --sync "$box" key Return
     e2e_until 30 e2e_no_overlay || e2e_fail "the overlay stayed up at scale $S"
 }

@@ -7,7 +7,7 @@ e2e_desktop sound
 e2e_start
 MAIN=$(e2e_window main)
 alive() { kill -0 "$PROGRAM_PID" 2>/dev/null || e2e_fail "the program ended ($1)"; }
-box_up() { xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' 2>/dev/null | head -n1 | grep .; }
+box_up() { e2e_notification; }
 no_box() { ! box_up; }
 # The program takes a click and acts on it: "Enable sound notification" toggled saves the
 # settings file anew (a new file each time).

@@ -55,7 +55,7 @@ for locale in zh_CN.UTF-8 en_US.UTF-8; do
     [ "$(date +%s)" -lt "$planned_epoch" ] || e2e_fail "$locale: planning took until the planned second"
     # Watched from now on, while the texts are read.
     rm -f "$E2E_TMP/fired"
-    (e2e_until 300 xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' &&
+    (e2e_until 300 e2e_notification &&
         date +%s.%N >"$E2E_TMP/fired") &
     E2E_PIDS+=($!)
 
@@ -73,7 +73,7 @@ for locale in zh_CN.UTF-8 en_US.UTF-8; do
     # Never before the second; the bound after it leaves room for a loaded machine (the
     # widget tests hold the check to the second with the clock injected).
     awk -v d="$delay" 'BEGIN { exit !(d >= 0 && d < 5.0) }' || e2e_fail "$locale: fired ${delay}s from the planned second"
-    box=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' | head -n1)
+    box=$(e2e_notification)
     xdotool windowactivate --sync "$box" key Return
     e2e_wait_window main 50 || e2e_fail "$locale: the main window did not come back"
     e2e_until 50 executed || e2e_fail "$locale: the status line does not read \"reminder is executed\""

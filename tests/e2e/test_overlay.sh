@@ -21,7 +21,7 @@ parecord --latency-msec=20 -d nullsink.monitor --channels=1 --rate=44100 --forma
 recorder=$!
 E2E_PIDS+=($recorder)
 
-e2e_until 120 xdotool search --onlyvisible --name '^Notification$' || e2e_fail "no Notification box"
+e2e_until 120 e2e_notification || e2e_fail "no Notification box"
 fired_at=$(date +%s.%N)
 planned_epoch=$(date -d "$planned" +%s)
 delay=$(echo "$fired_at - $planned_epoch" | bc)
@@ -41,7 +41,7 @@ for pair in "$r0 $r1" "$g0 $g1" "$b0 $b1"; do
 done
 
 sleep 1
-box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1)
+box=$(e2e_notification)
 xdotool windowactivate --sync "$box" key Return
 acked=$(date +%s.%N)
 e2e_until 30 e2e_no_overlay || e2e_fail "the overlay stayed up"

@@ -15,7 +15,7 @@ MAIN=$(e2e_window main)
 alive() { kill -0 "$PROGRAM_PID" 2>/dev/null || e2e_fail "the program ended ($1)"; }
 main_visible() { xwininfo -id "$MAIN" 2>/dev/null | grep -q IsViewable; }
 main_hidden() { ! main_visible; }
-box_up() { xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' 2>/dev/null | head -n1 | grep .; }
+box_up() { e2e_notification; }
 no_box() { ! box_up; }
 
 # Plans a reminder $1 seconds ahead with the text on the clipboard pasted into the box.
@@ -54,8 +54,21 @@ desktop = pyatspi.Registry.getDesktop(0)
 for app in desktop:
     if app is None or app.get_process_id() != pid:
         continue
-    for window in app:
-        if window is not None and window.name == 'Notification':
+    # The box is a part of the overlay's window: looked for at any depth.
+    def box_in(node):
+        try:
+            if node.name == 'Notification' and node.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG):
+                return node
+            for child in node:
+                if child is not None:
+                    hit = box_in(child)
+                    if hit is not None:
+                        return hit
+        except Exception:
+            pass
+        return None
+    for window in [box_in(app)]:
+        if window is not None:
             found = []
             walk(window, found)
             os.makedirs(out, exist_ok=True)

@@ -37,7 +37,7 @@ region 100 68 290 16 status_planned
 [ "$(date +%s)" -lt "$planned_epoch" ] || e2e_fail "planning took until the planned second"
 
 # Watch for the box from now on: it must not come before the planned second.
-e2e_until 150 xdotool search --onlyvisible --name '^Notification$' || e2e_fail "no Notification box"
+e2e_until 150 e2e_notification || e2e_fail "no Notification box"
 fired_at=$(date +%s.%N)
 delay=$(echo "$fired_at - $planned_epoch" | bc)
 e2e_log "Notification box up ${delay}s after the start of the planned second"
@@ -45,9 +45,9 @@ e2e_log "Notification box up ${delay}s after the start of the planned second"
 awk -v d="$delay" 'BEGIN { exit !(d >= 0 && d < 2.0) }' || e2e_fail "fired ${delay}s from the planned second"
 e2e_shot notification
 
-box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1)
+box=$(e2e_notification)
 xdotool windowactivate --sync "$box" key Return
-e2e_until 30 sh -c '! xdotool search --onlyvisible --name "^Notification\$"' || e2e_fail "the box stayed up"
+e2e_until 30 e2e_no_notification || e2e_fail "the box stayed up"
 e2e_until 30 e2e_no_overlay || e2e_fail "the overlay stayed up"
 e2e_wait_window main 30 || e2e_fail "the main window did not come back"
 sleep 0.3
@@ -65,5 +65,5 @@ e2e_log "button differs from its first look in $(differ button_done button_start
 
 # Fired once: no second box.
 sleep 1.5
-xdotool search --onlyvisible --name '^Notification$' >/dev/null 2>&1 && e2e_fail "the reminder fired again"
+e2e_notification >/dev/null 2>&1 && e2e_fail "the reminder fired again"
 e2e_pass

@@ -66,10 +66,10 @@ e2e_client_click "$MAIN" 401 313 197 277 # Minimize: planned, so no question
 e2e_until 50 main_hidden || e2e_fail "Minimize with a reminder planned left the window up"
 e2e_until 50 item || e2e_fail "no item with a reminder planned"
 expect_prop ToolTip "Notification is planned at: $planned"
-e2e_until 150 xdotool search --onlyvisible --name '^Notification$' || e2e_fail "no Notification box"
+e2e_until 150 e2e_notification || e2e_fail "no Notification box"
 e2e_shot notification_from_sni_tray
 item >/dev/null || e2e_fail "the item left while the message is open"
-box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1)
+box=$(e2e_notification)
 xdotool windowactivate --sync "$box" key Return
 e2e_until 50 main_visible || e2e_fail "the window did not come back after the confirmation"
 e2e_until 50 no_item || e2e_fail "the item stayed after the confirmation"

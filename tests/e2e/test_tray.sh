@@ -107,11 +107,11 @@ sleep 0.3
 press_minimize # planned: no question
 e2e_until 50 main_hidden || e2e_fail "Minimize with a reminder planned left the window up"
 e2e_until 50 e2e_tray_icon || e2e_fail "no icon with a reminder planned"
-e2e_until 120 xdotool search --onlyvisible --name '^Notification$' || e2e_fail "no Notification box"
+e2e_until 120 e2e_notification || e2e_fail "no Notification box"
 e2e_shot notification_in_tray
 e2e_tray_icon >/dev/null || e2e_fail "the icon left while the message is open"
 main_hidden || e2e_fail "the window came back before the confirmation"
-box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1)
+box=$(e2e_notification)
 xdotool windowactivate --sync "$box" key Return
 e2e_until 50 main_visible || e2e_fail "the window did not come back after the confirmation"
 e2e_until 50 e2e_no_tray_icon || e2e_fail "the icon stayed after the confirmation"

@@ -104,13 +104,13 @@ xdotool mousemove --window "$(e2e_tray_icon)" 11 11 click 3
 e2e_until 30 e2e_popup_menu || e2e_fail "no menu on a right click"
 e2e_shot 09-menu-planned
 # Escape would also answer the message if the reminder came while the menu was up.
-no_box Notification || e2e_fail "the steps before the reminder took longer than its 14 s"
+e2e_no_notification || e2e_fail "the steps before the reminder took longer than its 14 s"
 xdotool key Escape
 e2e_until 30 no_menu || true
 
 # --- The reminder falls due in the tray ----------------------------------------------
 e2e_log "waiting for the reminder"
-e2e_until 200 xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' ||
+e2e_until 200 e2e_notification ||
     e2e_fail "no Notification box (planned for $planned, now $(date +%T))"
 e2e_log "the reminder is up"
 e2e_until 20 e2e_overlay || e2e_fail "no overlay under the message"
@@ -124,7 +124,7 @@ cp "$E2E_TMP/rec.wav" "$ARTIFACTS/chime.wav"
 loud=$(e2e_loud_seconds "$E2E_TMP/rec.wav")
 e2e_log "$loud s of the chime recorded"
 awk -v s="$loud" 'BEGIN { exit !(s > 0.3) }' || e2e_fail "no chime on the sound server"
-box=$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Notification$' | head -n1)
+box=$(e2e_notification)
 xdotool windowactivate --sync "$box" key Return
 e2e_until 50 main_visible || e2e_fail "the window did not come back after the acknowledgement"
 e2e_until 50 e2e_no_tray_icon || e2e_fail "the icon stayed after the acknowledgement"

@@ -3,9 +3,12 @@
 # starts, then every box and the About window as the window manager sees
 # them: title room, centred on the owner, transient for it, a dialog that cannot be
 # minimized or maximized, the owner drawn in its usual colours, one task-bar entry; and
-# About in view above the overlay of a reminder that fires while it is open. A
-# screenshot of each is kept. Where the window manager offers minimize whatever a window asks
-# (BOXES_MINIMIZE_OFFERED=1), a minimized box comes back with the main window instead.
+# About in view above the overlay of a reminder that fires while it is open, and above
+# the main window after it. The "Notification" box, drawn inside the overlay: centred on
+# the screen, one Enter acknowledging it, next to no processor while it waits, and never
+# a dark screen without it whatever the window manager does to the overlay (WM_ACTIONS).
+# A screenshot of each is kept. Where the window manager offers minimize whatever a window
+# asks (BOXES_MINIMIZE_OFFERED=1), the check that boxes refuse it is left out.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh" "$1"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_wm.sh"
 source "$(dirname "${BASH_SOURCE[0]}")/lib_boxes.sh"
@@ -131,26 +134,74 @@ plan_pasted() {
     sleep 0.3
     e2e_client_click "$MAIN" 401 313 70 277
 }
+# The box, drawn in the middle of the darkened screen: its place as "X Y W H", the bounds
+# of what is light there (the darkening and the dimmed windows are at most a third light).
+# The screen's top and bottom rows are left out: a panel kept free of the overlay is light.
+box_geometry() {
+    /usr/bin/import -window root png:- 2>/dev/null |
+        /usr/bin/convert - -crop 1280x700+0+50 +repage -colorspace gray -threshold 50% -format '%@' info: | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\3 \4 \1 \2/' |
+        awk '{ print $1, $2 + 50, $3, $4 }'
+}
+# Seconds of the processor the program used over $1 seconds, as a percentage of one core.
+cpu_percent() {
+    local before after ticks
+    ticks=$(getconf CLK_TCK)
+    before=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
+    sleep "$1"
+    after=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
+    awk -v b="$before" -v a="$after" -v t="$ticks" -v s="$1" 'BEGIN { printf "%.1f", 100 * (a - b) / t / s }'
+}
+# One Enter, typed without the test giving any window the focus, acknowledges.
+acknowledge() {
+    xdotool key Return
+    e2e_until 50 e2e_no_overlay || { e2e_shot "$1-not-acknowledged"; e2e_fail "$1: one Enter did not acknowledge"; }
+}
 for text in short 3000 100000; do
     plan_pasted "$E2E_TMP/text-$text"
-    e2e_until 150 e2e_overlay || e2e_fail "notification $text: no overlay"
-    row "notification-$text" Notification 12 "$(e2e_overlay)"
-    box=$ROW_WINDOW
-    if [ "${BOXES_MINIMIZE_OFFERED:-0}" = 1 ] && [ $text = short ]; then
-        # Minimized anyway: what brings the main window to the front brings the box back.
-        # openbox hands the focus to the main window at once, which already brings the
-        # box back: seen minimized or not, it is on the screen after the activation.
-        xdotool windowminimize "$box"
-        e2e_until 20 sh -c "! xwininfo -id $box | grep -q IsViewable" || true
-        xdotool windowactivate "$MAIN" 2>/dev/null || true
-        e2e_until 50 sh -c "xwininfo -id $box | grep -q IsViewable" ||
-            e2e_fail "the minimized box did not come back with the main window"
-        e2e_log "the minimized box came back with the main window"
+    e2e_until 150 e2e_notification || e2e_fail "notification $text: no box in the middle of the screen"
+    sleep 0.5 # the window manager's last word on the overlay
+    e2e_shot "notification-$text"
+    read -r bx by bw bh <<<"$(box_geometry)"
+    e2e_log "notification $text: the box at $bx,$by ${bw}x$bh"
+    [ $((bx + bw / 2 - 640)) -le 8 ] && [ $((640 - bx - bw / 2)) -le 8 ] &&
+        [ $((by + bh / 2 - 400)) -le 8 ] && [ $((400 - by - bh / 2)) -le 8 ] ||
+        e2e_fail "notification $text: the box at $bx,$by ${bw}x$bh is not centred on the screen"
+    cpu=$(cpu_percent 3)
+    e2e_log "notification $text: ${cpu}% of a core while the box waits"
+    awk -v c="$cpu" 'BEGIN { exit !(c < 2) }' || e2e_fail "notification $text: ${cpu}% of a core while the box waits"
+    acknowledge "notification-$text"
+done
+
+# --- What the window manager may do to the overlay: never a dark screen without the box ---
+# After each action the box is either on the screen, or the screen is light and turning to
+# the main window (a click on it) brings the box back.
+dark() { ! e2e_color_near "$(e2e_pixel "${FACE[@]}")" "$LOOK" 12; }
+reachable() {
+    local action=$1
+    sleep 1
+    if e2e_notification >/dev/null; then
+        e2e_log "$action: the box stayed on the screen"
+    elif dark; then
+        e2e_shot "$action-dark"
+        e2e_fail "$action: a dark screen without the box"
+    else
+        e2e_click "$MAIN" 200 20
+        e2e_until 50 e2e_notification || { e2e_shot "$action-lost"; e2e_fail "$action: the box did not come back with the main window"; }
+        e2e_log "$action: the box came back with the main window"
     fi
-    e2e_focus "$box"
-    xdotool key Return
-    e2e_until 50 gone Notification || e2e_fail "notification $text: the box did not close"
-    e2e_until 50 e2e_no_overlay || e2e_fail "notification $text: the overlay stayed"
+    acknowledge "$action"
+}
+ACTIONS=${WM_ACTIONS:-"minimize workspace"}
+for action in $ACTIONS; do
+    plan_pasted "$E2E_TMP/text-short"
+    e2e_until 150 e2e_notification || e2e_fail "$action: no box"
+    overlay=$(e2e_overlay)
+    case "$action" in
+    minimize) xdotool windowminimize "$overlay" ;;
+    workspace) xdotool set_desktop_for_window "$overlay" 1 ;;
+    scratchpad) i3-msg "[id=$overlay] move scratchpad" >/dev/null ;;
+    esac
+    reachable "$action"
 done
 
 # --- A reminder while About is open: About stays in view above the darkened screen ----
@@ -159,15 +210,18 @@ e2e_client_click "$MAIN" 401 313 321 277
 e2e_until 50 program_window About || e2e_fail "About did not open before the reminder"
 about=$(program_window About)
 e2e_until 150 e2e_overlay || e2e_fail "no overlay over About"
-e2e_until 100 program_window Notification || e2e_fail "no box over About"
 sleep 0.5
 e2e_shot about-under-reminder
 read -r ax ay <<<"$(e2e_client_screen_origin "$about" 310 231)"
-white=$(e2e_pixel $((ax + 295)) $((ay + 60))) # right of "Version: 3", on the white
-e2e_color_near "$white" "255 255 255" 8 || e2e_fail "About darkened by the overlay: its white reads $white"
-e2e_focus "$(program_window Notification)"
+about_white() { e2e_color_near "$(e2e_pixel $((ax + 295)) $((ay + 60)))" "255 255 255" 8; } # right of "Version: 3"
+about_white || e2e_fail "About darkened by the overlay: its white reads $(e2e_pixel $((ax + 295)) $((ay + 60)))"
+e2e_focus "$(e2e_overlay)"
 xdotool key Return
 e2e_until 50 e2e_no_overlay || e2e_fail "the overlay over About stayed"
+sleep 0.5
+e2e_shot about-after-reminder
+# Still above the main window, whose face would show there otherwise.
+about_white || e2e_fail "the main window came up over About: $(e2e_pixel $((ax + 295)) $((ay + 60)))"
 boxes_transient_for "$about" "$MAIN" || e2e_fail "About does not belong to the main window again"
 e2e_focus "$about"
 xdotool key Return

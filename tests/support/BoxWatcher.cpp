@@ -17,16 +17,21 @@ BoxWatcher::~BoxWatcher() = default;
 
 QMessageBox* BoxWatcher::visibleBox()
 {
-    // With boxes nested, the one that takes input is the enabled one: the newest.
+    // With boxes nested, the one that takes input is the enabled one: the newest. A box
+    // may be a window of its own or drawn inside the window it belongs to.
     QMessageBox* found = nullptr;
-    const auto widgets = QApplication::topLevelWidgets();
-    for (auto it = widgets.rbegin(); it != widgets.rend(); ++it) {
-        auto* box = qobject_cast<QMessageBox*>(*it);
-        if (!box || !box->isVisible())
-            continue;
-        if (box->isEnabled())
-            return box;
-        found = box;
+    const auto windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        QList<QMessageBox*> boxes = (*it)->findChildren<QMessageBox*>();
+        if (auto* box = qobject_cast<QMessageBox*>(*it))
+            boxes.prepend(box);
+        for (QMessageBox* box : std::as_const(boxes)) {
+            if (!box->isVisible())
+                continue;
+            if (box->isEnabled())
+                return box;
+            found = box;
+        }
     }
     return found;
 }
