@@ -13,6 +13,9 @@ TEST_PACKAGES="$TEST_PACKAGES kwin-wayland"  # a Wayland compositor that places 
 
 # window managers of other families, for the table of boxes under each (tests/e2e/test_wm_*.sh)
 TEST_PACKAGES="$TEST_PACKAGES xfwm4 metacity icewm"
+TEST_PACKAGES="$TEST_PACKAGES i3-wm fluxbox mutter kwin-x11"
+# sway nested in Xvfb (tests/e2e/lib_wm.sh); Debian's sway does not pull in XWayland
+TEST_PACKAGES="$TEST_PACKAGES sway xwayland"
 # X11 requests Qt does not make (platform/windowing/WindowSystemX11.cpp)
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
 

@@ -429,16 +429,21 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         box.setDefaultButton(QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
     }
+    if (g_messageBoxStyle)
+        applyBoxStyle(box);
+    QPalette colours = g_messageBoxStyle ? g_messageBoxPalette : QApplication::palette(&box);
     if (host) {
-        // A box's own look, not its host's colours and font.
-        box.setPalette(QApplication::palette(&box));
+        // A box's own look, not its host's colours and font: every colour is the box's
+        // own, none taken over from the host as a child's otherwise would be.
+        for (int group = 0; group < QPalette::NColorGroups; ++group)
+            for (int role = 0; role < QPalette::NColorRoles; ++role)
+                colours.setBrush(QPalette::ColorGroup(group), QPalette::ColorRole(role),
+                                 colours.brush(QPalette::ColorGroup(group), QPalette::ColorRole(role)));
         box.setFont(QApplication::font(&box));
         box.setAccessibleName(title);
     }
-    if (g_messageBoxStyle) {
-        applyBoxStyle(box);
-        box.setPalette(g_messageBoxPalette);
-    }
+    if (g_messageBoxStyle || host)
+        box.setPalette(colours);
     // After the style: a new style makes the box lay out its content anew.
     if (const QScreen* screen = (owner ? owner : &box)->screen()) {
         const QRect area = screen->availableGeometry();

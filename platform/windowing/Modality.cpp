@@ -44,6 +44,11 @@ void keepModalInFront(QWidget* window)
     QWidget* modal = g_modals.last();
     if (!modal || !modal->isVisible() || window == modal || modal->isAncestorOf(window))
         return;
+    // A modal window kept above the innermost one (About above the overlay) may keep the
+    // focus a window manager gives it: taken back, the two would trade the focus for ever
+    // under managers that hand an owner's focus on to the window it owns.
+    if (g_modals.contains(window))
+        return;
     const bool refused = !window->isEnabled();
     // A window the modal one does not block (the main window brought back from the
     // tray) stays usable; the modal window only comes back out of minimized.

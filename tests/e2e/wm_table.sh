@@ -215,8 +215,15 @@ e2e_shot about-under-reminder
 read -r ax ay <<<"$(e2e_client_screen_origin "$about" 310 231)"
 about_white() { e2e_color_near "$(e2e_pixel $((ax + 295)) $((ay + 60)))" "255 255 255" 8; } # right of "Version: 3"
 about_white || e2e_fail "About darkened by the overlay: its white reads $(e2e_pixel $((ax + 295)) $((ay + 60)))"
-e2e_focus "$(e2e_overlay)"
-xdotool key Return
+# The box, just below About: its OK clicked, whichever of the two has the focus.
+read -r _ aby _ abh <<<"$(e2e_geometry "$about")"
+below=$((aby + abh + 4))
+read -r bx by bw bh <<<"$(/usr/bin/import -window root png:- 2>/dev/null |
+    /usr/bin/convert - -crop "1280x$((760 - below))+0+$below" +repage -colorspace gray -threshold 50% -format '%@' info: |
+    sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\3 \4 \1 \2/')"
+[ -n "${bh:-}" ] && [ "$bh" -gt 40 ] || e2e_fail "no box to be seen beside About"
+e2e_log "a reminder over About: the box at $bx,$((by + below)) ${bw}x$bh"
+xdotool mousemove $((bx + bw - 50)) $((by + below + bh - 22)) click 1
 e2e_until 50 e2e_no_overlay || e2e_fail "the overlay over About stayed"
 sleep 0.5
 e2e_shot about-after-reminder
@@ -227,6 +234,36 @@ e2e_focus "$about"
 xdotool key Return
 e2e_until 50 gone About || e2e_fail "About did not close after the reminder"
 e2e_log "a reminder over About: About stayed white above the overlay"
+
+# --- Without a compositor: the screen dimmed all the same --------------------------------
+# A picture of the screen taken as the overlay comes up, dimmed to 85/255: the desktop's
+# background and the main window alike. Not where the window manager composites itself.
+if [ "${WM_COMPOSITES:-0}" = 0 ]; then
+    kill "${E2E_COMPOSITOR_PID:-}" 2>/dev/null || true
+    sleep 1
+    e2e_root_colour 192 128 64
+    sleep 0.3
+    DESKTOP=(40 40)
+    WINDOW=($((cx + 6)) $((cy + 84))) # the main window's plain face, left of the status line
+    desktop_before=$(e2e_pixel "${DESKTOP[@]}")
+    window_before=$(e2e_pixel "${WINDOW[@]}")
+    plan_pasted "$E2E_TMP/text-short"
+    e2e_until 150 e2e_notification || e2e_fail "without a compositor: no box"
+    sleep 0.5
+    e2e_shot without-compositor
+    dimmed() { # "R G B" before, after
+        local b=($1) a=($2) i
+        for i in 0 1 2; do
+            e2e_color_near "${a[i]} 0 0" "$((b[i] * 85 / 255)) 0 0" 6 || return 1
+        done
+    }
+    window_after=$(e2e_pixel "${WINDOW[@]}")
+    desktop_after=$(e2e_pixel "${DESKTOP[@]}")
+    e2e_log "without a compositor: main window $window_before -> $window_after, desktop $desktop_before -> $desktop_after"
+    dimmed "$window_before" "$window_after" || e2e_fail "without a compositor the main window at $window_before became $window_after"
+    dimmed "$desktop_before" "$desktop_after" || e2e_fail "without a compositor the desktop at $desktop_before became $desktop_after"
+    acknowledge without-compositor
+fi
 
 # --- The Minimize question ------------------------------------------------------------
 e2e_client_click "$MAIN" 401 313 197 277

@@ -66,7 +66,7 @@ e2e_shot 04-planned
 parecord --latency-msec=20 -d nullsink.monitor --channels=1 --rate=44100 --format=s16le "$E2E_TMP/rec.wav" &
 E2E_PIDS+=($!)
 recorder=$!
-e2e_until 200 has_box Notification ||
+e2e_until 200 e2e_notification ||
     e2e_fail "no Notification box (planned for $planned, now $(date +%T))"
 fired=$(date +"%-I:%M:%S %p")
 e2e_log "the reminder is up at $fired"
@@ -85,15 +85,16 @@ notes=$(python3 "$(dirname "$0")/../chime_notes.py" "$E2E_TMP/rec.wav")
 e2e_log "chime: $notes"
 [ "$(sed -E 's/@[^ ]*//g; s/ //g' <<<"$notes")" = AEA ] || e2e_fail "the chime recorded is '$notes', not A5 E5 A5"
 
-# The box's text, copied from it as from any Windows message box.
-NOTE=$(box Notification)
+# The box's text, copied from it as from any Windows message box. The box is drawn
+# inside the overlay, which takes the keys.
+NOTE=$(e2e_notification)
 xdotool windowactivate --sync "$NOTE" key ctrl+c
 e2e_until 30 sh -c 'xclip -o -selection clipboard 2>/dev/null | grep -q "Take the kettle off"' ||
     e2e_fail "the box does not show the text (clipboard: '$(xclip -o -selection clipboard 2>/dev/null)')"
 xdotool windowactivate --sync "$NOTE" key Return
 e2e_until 50 e2e_no_overlay || e2e_fail "the overlay stayed up after Enter"
 e2e_until 50 e2e_no_tray_icon || e2e_fail "the icon stayed after the acknowledgement"
-e2e_until 30 no_box Notification ||
+e2e_until 30 e2e_no_notification ||
     e2e_fail "Enter did not close the box"
 sleep 0.5
 light=$(e2e_pixel $px $py)
