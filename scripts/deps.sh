@@ -13,9 +13,9 @@ TEST_PACKAGES="$TEST_PACKAGES kwin-wayland"  # a Wayland compositor that places 
 
 # window managers of other families, for the table of boxes under each (tests/e2e/test_wm_*.sh)
 TEST_PACKAGES="$TEST_PACKAGES xfwm4 metacity icewm"
-TEST_PACKAGES="$TEST_PACKAGES i3-wm fluxbox mutter kwin-x11"
-# sway nested in Xvfb (tests/e2e/lib_wm.sh); Debian's sway does not pull in XWayland
-TEST_PACKAGES="$TEST_PACKAGES sway xwayland"
+# The managers whose table is run by hand for now (tests/e2e/wm_*.sh); sway nested in
+# Xvfb (tests/e2e/lib_wm.sh) needs XWayland, which Debian's sway does not pull in.
+WM_EXTRA_PACKAGES="i3-wm fluxbox mutter kwin-x11 sway xwayland"
 # X11 requests Qt does not make (platform/windowing/WindowSystemX11.cpp)
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
 
@@ -36,9 +36,13 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
+# Configures build/ and builds the targets named (the program alone: tockly), or all of
+# them, tests and benchmarks included, when none is named.
 build_program() {
     cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOCKLY_WERROR=ON >/dev/null
-    cmake --build "$ROOT/build" -j "$(nproc)"
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    cmake --build "$ROOT/build" -j "$(nproc)" "${targets[@]}"
 }
 
 # Chinese text on screen in the locale tests; FreeType's own drawing of small Tahoma, the

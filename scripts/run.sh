@@ -7,7 +7,8 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 source "$ROOT/scripts/deps.sh"
 
 install_missing $BUILD_PACKAGES $RUN_PACKAGES
-build_program
+# The program alone: the tests and benchmarks are for scripts/test.sh.
+build_program tockly
 PROGRAM="$ROOT/build/bin/tockly"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

@@ -96,6 +96,9 @@ row() {
 }
 gone() { ! program_window "$1"; }
 
+# WM_BOXES=0 leaves out the rows of the boxes that are windows of their own (About, the
+# error report, the Minimize question), to look at the rest where those fail.
+if [ "${WM_BOXES:-1}" = 1 ]; then
 # --- About: Enter presses its focused Close -------------------------------------------
 e2e_client_click "$MAIN" 401 313 321 277
 row about About 5 "$MAIN"
@@ -109,6 +112,7 @@ row error-report Tockly 6 "$MAIN"
 xdotool key Return
 e2e_until 50 gone Tockly || e2e_fail "the error report did not close"
 rmdir "$HIVE"
+fi
 
 # --- "Notification" with a short, a 3 000- and a 100 000-character text ----------------
 python3 - "$E2E_TMP" <<'PY'
@@ -265,9 +269,11 @@ if [ "${WM_COMPOSITES:-0}" = 0 ]; then
     acknowledge without-compositor
 fi
 
+if [ "${WM_BOXES:-1}" = 1 ]; then
 # --- The Minimize question ------------------------------------------------------------
 e2e_client_click "$MAIN" 401 313 197 277
 row minimize-question "Reminder is not started" 23 "$MAIN"
 xdotool key n
 e2e_until 50 gone "Reminder is not started" || e2e_fail "the question did not close"
+fi
 e2e_pass
