@@ -32,7 +32,7 @@ void bringBack(QWidget* modal, bool activate)
         modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
     modal->raise();
     if (activate)
-        modal->activateWindow();
+        activateForUser(modal);
 }
 
 // Whether the innermost modal window should come back now that `window` was brought to

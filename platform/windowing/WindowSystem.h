@@ -33,6 +33,11 @@ void setModalState(QWidget* window);
 // manager keeps it on another one: a window brought back to the user comes to them.
 void bringToCurrentDesktop(QWidget* window);
 
+// Asks the window manager to activate the window as the user's own request (the user
+// turned to another window of the program, which sent them here), which managers honour
+// also for a window they hold out of view (i3's scratchpad).
+void activateForUser(QWidget* window);
+
 // The frame the window manager will put round a window of this kind, asked of it before
 // the window is shown (empty when it does not tell).
 QMargins expectedFrameMargins(QWidget* window);

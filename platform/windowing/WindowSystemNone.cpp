@@ -14,6 +14,7 @@ void setOwner(QWidget* window, QWidget* owner)
         window->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
 }
 void bringToCurrentDesktop(QWidget*) {}
+void activateForUser(QWidget* window) { window->activateWindow(); }
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }
 bool leftButtonDown() { return true; }

@@ -30,6 +30,7 @@ void setOwner(QWidget* window, QWidget* owner)
 
 // A window brought to the front comes to the user's virtual desktop by itself.
 void bringToCurrentDesktop(QWidget*) {}
+void activateForUser(QWidget* window) { window->activateWindow(); }
 
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }

@@ -281,6 +281,18 @@ void bringToCurrentDesktop(QWidget* window)
     xcb_flush(c);
 }
 
+void activateForUser(QWidget* window)
+{
+    window->activateWindow();
+    xcb_connection_t* c = connection();
+    if (!c || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    const auto id = xcb_window_t(window->winId());
+    // Source 2: a request that stands for the user's own action, as a pager's does.
+    sendToRoot(c, id, atom("_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME);
+    xcb_flush(c);
+}
+
 QMargins expectedFrameMargins(QWidget* window)
 {
     static std::optional<QMargins> known;
