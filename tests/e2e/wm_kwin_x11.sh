@@ -1,7 +1,0 @@
-#!/usr/bin/env bash
-# The window-manager table under KWin on X11, as in a KDE Plasma session on X11, with
-# its own compositor off (picom's on, then none). Not yet part of the suite (see
-# wm_table.sh); by hand, after `apt-get install kwin-x11`:
-#   [WM_BOXES=0] bash tests/e2e/wm_kwin_x11.sh build/bin/tockly
-E2E_WM=kwin_x11
-source "$(dirname "$0")/wm_table.sh" "$1"
