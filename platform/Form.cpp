@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -279,6 +281,18 @@ bool Form::event(QEvent* event)
             g_activeForm = nullptr;
         break;
     default:
+        // Placed before the window manager had framed it, with the frame it was expected
+        // to get: placed again once if the frame it got left it off centre (i3 states no
+        // frame and puts its frame where the window was to be). Once: the user may move it.
+        if (event->type() == framedEventType()) {
+            if (m_position != Position::Designed && isVisible() && std::exchange(m_recheckPlace, false))
+                placeFramed();
+            // Mapped now, and stacked by the window manager as it saw fit (fluxbox puts a
+            // full-screen window above one kept above it): the forms held above it raised again.
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* other = qobject_cast<Form*>(widget); other && other->m_heldAbove == this && other->isVisible())
+                    other->raise();
+        }
         break;
     }
     return QWidget::event(event);
@@ -421,7 +435,25 @@ void Form::hideEvent(QHideEvent* event)
     m_beneath = QPixmap(); // a screenful of pixels, of no use until the next show
 }
 
-void Form::applyPosition()
+// The frame as the window manager put it, centred on the place's area, by the client's
+// place (a window manager moves a mapped window's client where it is asked to).
+void Form::placeFramed()
+{
+    QRect area = placeArea();
+    if (m_position == Position::MainFormCenter && g_mainForm && g_mainForm != this && g_mainForm->isVisible())
+        area = g_mainForm->geometry().marginsAdded(frameExtents(g_mainForm));
+    if (area.isNull())
+        return;
+    const QMargins frame = frameExtents(this);
+    const QRect outer = geometry().marginsAdded(frame);
+    if (qAbs(outer.center().x() - area.center().x()) <= 2 && qAbs(outer.center().y() - area.center().y()) <= 2)
+        return;
+    QRect wanted(QPoint(), outer.size());
+    wanted.moveCenter(area.center());
+    setGeometry(QRect(wanted.topLeft() + QPoint(frame.left(), frame.top()), size()));
+}
+
+QRect Form::placeArea() const
 {
     QRect area;
     if (m_position == Position::ScreenCenter) {
@@ -437,9 +469,16 @@ void Form::applyPosition()
         else if (QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
     }
+    return area;
+}
+
+void Form::applyPosition()
+{
+    const QRect area = placeArea();
     if (area.isNull())
         return;
     m_positioned = true;
+    m_recheckPlace = !isVisible() || !testAttribute(Qt::WA_Mapped);
     const QSize size = frameGeometry().size();
     move(area.center() - QPoint(size.width() / 2, size.height() / 2));
 }

@@ -108,6 +108,8 @@ private:
     void keepOnTopFormsAbove();
     void releaseFormsAbove();
     void applyPosition();
+    QRect placeArea() const;
+    void placeFramed();
     void captureBeneath();
     void removeFrame();
 
@@ -122,6 +124,7 @@ private:
     bool m_boxesInside = false;
     bool m_minimized = false;
     bool m_positioned = false;
+    bool m_recheckPlace = false; // placed before it was framed: looked at once it is
     bool m_modal = false;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;

@@ -13,11 +13,11 @@ TEST_PACKAGES="$TEST_PACKAGES kwin-wayland"  # a Wayland compositor that places 
 
 # window managers of other families, for the table of boxes under each (tests/e2e/test_wm_*.sh)
 TEST_PACKAGES="$TEST_PACKAGES xfwm4 metacity icewm"
-# The X11 sessions of GNOME and KDE Plasma (kwin-x11 shares its libraries with kwin-wayland)
-TEST_PACKAGES="$TEST_PACKAGES mutter kwin-x11"
+# The X11 session of GNOME
+TEST_PACKAGES="$TEST_PACKAGES mutter"
 # The managers whose table is run by hand for now (tests/e2e/wm_*.sh); sway nested in
 # Xvfb (tests/e2e/lib_wm.sh) needs XWayland, which Debian's sway does not pull in.
-WM_EXTRA_PACKAGES="i3-wm fluxbox sway xwayland"
+WM_EXTRA_PACKAGES="i3-wm fluxbox kwin-x11 sway xwayland"
 # X11 requests Qt does not make (platform/windowing/WindowSystemX11.cpp)
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
 

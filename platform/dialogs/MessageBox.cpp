@@ -240,7 +240,7 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_host && event->type() == QEvent::Resize && isVisible())
+        if (watched == m_host && (event->type() == QEvent::Resize || event->type() == QEvent::Move) && isVisible())
             place();
         return QMessageBox::eventFilter(watched, event);
     }
@@ -257,7 +257,7 @@ protected:
         // is not the one expected, and its place, if it chose one of its own (metacity
         // puts a dialog beside the windows it would cover). A few tries, no more, and
         // none once the box stood where it was put: the user may move it.
-        if (event->type() == QEvent::Move && !m_drawnFrame && windowHandle() && m_tries < 3 && !m_settled) {
+        if (type == QEvent::Move && !m_drawnFrame && windowHandle() && m_tries < 3 && !m_settled) {
             const QMargins frame = frameExtents(this);
             if (!frame.isNull() || expectedFrameMargins(this).isNull()) {
                 if (frame != m_margins) {

@@ -2,6 +2,7 @@
 // What the window manager is told about the program's windows beyond what Qt tells it,
 // and what the program learns back from it. Without an X11 display these do nothing.
 
+#include <QEvent>
 #include <QMargins>
 #include <optional>
 
@@ -46,6 +47,10 @@ QMargins expectedFrameMargins(QWidget* window);
 // the window is not framed. Qt's own idea of the frame counts whatever the frame window
 // holds, invisible resize borders included, and is no measure of what the user sees.
 QMargins frameExtents(QWidget* window);
+
+// The event a window's widget is sent once the window manager has mapped the window in
+// its frame (never where the program can't tell).
+QEvent::Type framedEventType();
 
 // Whether the left mouse button is down now, as the window system has it (true where
 // it can't tell). A press still waiting in the program's queue may have been released

@@ -1,6 +1,7 @@
 #include "platform/windowing/WindowSystemOverride.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QHash>
@@ -190,8 +191,12 @@ public:
             if (QWindow* window = topLevelWindow(id)) {
                 // After Qt has taken in the events that came with the mapping.
                 QTimer::singleShot(0, window, [w = QPointer<QWindow>(window)] {
-                    if (w)
-                        syncPosition(w);
+                    if (!w)
+                        return;
+                    syncPosition(w);
+                    for (QWidget* widget : QApplication::topLevelWidgets())
+                        if (widget->windowHandle() == w)
+                            QCoreApplication::postEvent(widget, new QEvent(framedEventType()));
                 });
                 if (g_states.contains(id))
                     keepStates(connection(), id);
@@ -327,9 +332,38 @@ QMargins frameExtents(QWidget* window)
     xcb_connection_t* c = connection();
     if (!c || !window->testAttribute(Qt::WA_WState_Created))
         return {};
-    const QList<quint32> e =
-        property(c, window->winId(), atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
-    return e.size() == 4 ? QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3])) : QMargins();
+    const auto id = xcb_window_t(window->winId());
+    const QList<quint32> e = property(c, id, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    if (e.size() == 4)
+        return QMargins(int(e[0]), int(e[2]), int(e[1]), int(e[3]));
+    // A window manager that does not state its frame (i3): the window it put the client
+    // in, the one right under the root, is the frame.
+    const xcb_window_t root = rootWindow(c);
+    xcb_window_t frame = id;
+    for (int depth = 0; depth < 8; ++depth) {
+        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, frame), nullptr);
+        if (!tree)
+            return {};
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_NONE)
+            break;
+        frame = parent;
+    }
+    if (frame == id)
+        return {};
+    auto* outer = xcb_get_geometry_reply(c, xcb_get_geometry(c, frame), nullptr);
+    auto* inner = xcb_get_geometry_reply(c, xcb_get_geometry(c, id), nullptr);
+    auto* at = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, frame, 0, 0), nullptr);
+    QMargins margins;
+    if (outer && inner && at)
+        margins = QMargins(at->dst_x, at->dst_y, outer->width - inner->width - at->dst_x,
+                           outer->height - inner->height - at->dst_y);
+    std::free(outer);
+    std::free(inner);
+    std::free(at);
+    const bool sane = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0;
+    return sane ? margins : QMargins();
 }
 
 bool leftButtonDown()

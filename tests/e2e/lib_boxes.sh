@@ -4,10 +4,24 @@
 # A window property's value as xprop prints it after "=" (empty when it is not set).
 boxes_prop() { xprop -id "$1" "$2" 2>/dev/null | sed -n 's/^[^=]*= *//p'; }
 
-# The frame the window manager put round a window, as "LEFT RIGHT TOP BOTTOM".
+# The frame the window manager put round a window, as "LEFT RIGHT TOP BOTTOM": as it
+# states it, or else (i3 states none) the window it put the client in, right under the root.
 boxes_extents() {
-    local e
+    local e frame parent root x y w h fx fy fw fh
     e=$(boxes_prop "$1" _NET_FRAME_EXTENTS | tr -d ',')
+    if [ -z "$e" ]; then
+        root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+        frame=$(printf '0x%x' "$1")
+        while parent=$(xwininfo -children -id "$frame" 2>/dev/null | awk '/Parent window id:/ { print $4 }') &&
+            [ -n "$parent" ] && [ "$((parent))" != "$((root))" ]; do
+            frame=$parent
+        done
+        if [ "$((frame))" != "$1" ]; then
+            read -r x y w h <<<"$(e2e_geometry "$1")"
+            read -r fx fy fw fh <<<"$(e2e_geometry "$frame")"
+            e="$((x - fx)) $((fx + fw - x - w)) $((y - fy)) $((fy + fh - y - h))"
+        fi
+    fi
     echo "${e:-0 0 0 0}"
 }
 

@@ -180,11 +180,25 @@ done
 # After each action the box is either on the screen, or the screen is light and turning to
 # the main window (a click on it) brings the box back.
 dark() { ! e2e_color_near "$(e2e_pixel "${FACE[@]}")" "$LOOK" 12; }
+# The box in the middle of the screen, in the overlay given back at another size (i3's
+# scratchpad gives windows back floating).
+box_in_view() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Tockly$' 2>/dev/null); do
+        [ "$w" = "$MAIN" ] && continue
+        [ "$(/usr/bin/import -window root -crop 80x16+600+392 -colorspace gray -format '%[fx:int(255*mean)]' info: 2>/dev/null)" -ge 140 ] &&
+            return 0
+    done
+    return 1
+}
 reachable() {
     local action=$1
     sleep 1
     if e2e_notification >/dev/null; then
         e2e_log "$action: the box stayed on the screen"
+    elif box_in_view; then
+        e2e_shot "$action"
+        e2e_log "$action: the box is on the screen in the overlay at $(e2e_geometry "$(xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name '^Tockly$' | grep -vx "$MAIN" | head -n1)")"
     elif dark; then
         e2e_shot "$action-dark"
         e2e_fail "$action: a dark screen without the box"
