@@ -281,18 +281,12 @@ bool Form::event(QEvent* event)
             g_activeForm = nullptr;
         break;
     default:
-        // Placed before the window manager had framed it, with the frame it was expected
-        // to get: placed again once if the frame it got left it off centre (i3 states no
-        // frame and puts its frame where the window was to be). Once: the user may move it.
-        if (event->type() == framedEventType()) {
-            if (m_position != Position::Designed && isVisible() && std::exchange(m_recheckPlace, false))
-                placeFramed();
-            // Mapped now, and stacked by the window manager as it saw fit (fluxbox puts a
-            // full-screen window above one kept above it): the forms held above it raised again.
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* other = qobject_cast<Form*>(widget); other && other->m_heldAbove == this && other->isVisible())
-                    other->raise();
-        }
+        // Placed before the window manager had framed it: placed again once if the frame
+        // it got left it off centre (i3 states no frame and puts its frame where the window
+        // was to be). Once: the user may move it.
+        if (event->type() == framedEventType() && m_position != Position::Designed && isVisible() &&
+            std::exchange(m_recheckPlace, false))
+            placeFramed();
         break;
     }
     return QWidget::event(event);
