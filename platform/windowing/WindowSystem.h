@@ -43,8 +43,9 @@ void activateForUser(QWidget* window);
 // the window is shown (empty when it does not tell).
 QMargins expectedFrameMargins(QWidget* window);
 
-// The frame the window manager has put round the window, as it states it; empty while
-// the window is not framed. Qt's own idea of the frame counts whatever the frame window
+// The frame the window manager has put round the window, as it states it, or, from one
+// that states none (i3), the window right under the root that holds it; empty while the
+// window is not framed. Qt's own idea of the frame counts whatever the frame window
 // holds, invisible resize borders included, and is no measure of what the user sees.
 QMargins frameExtents(QWidget* window);
 
