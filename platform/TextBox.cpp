@@ -537,8 +537,10 @@ void TextBox::inputMethodEvent(QInputMethodEvent* event)
 
 qsizetype TextBox::stretchLength() const
 {
-    // Enough characters to fill the view many times over at any usual width of a glyph.
-    return qMax<qsizetype>(4096, 8 * qsizetype(width()));
+    // Enough characters to reach from the anchor (at most two views left of the view) past
+    // the view's right edge at any usual width of a glyph (a pixel or more), and few enough
+    // that laying them out on every key stays well within a frame.
+    return qMax<qsizetype>(1024, 4 * qsizetype(width()));
 }
 
 void TextBox::layOut(const QString& text, qsizetype start, qsizetype end)

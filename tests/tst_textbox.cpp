@@ -229,6 +229,55 @@ private slots:
         QVERIFY2(box.text() == expected, "the text after redoing");
     }
 
+    // The stretch laid out reaches past the view's right edge also where glyphs are at
+    // their narrowest, wherever the cursor has brought the view: text is drawn up to the
+    // right edge of the box.
+    void narrowGlyphsFillTheView_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::newRow("at the start") << QStringList{"Home"};
+        QTest::newRow("in the middle") << QStringList{"Home", "Ctrl+Right"};
+        QTest::newRow("typed into the middle") << QStringList{"Home", "Ctrl+Right", "=x", "Backspace"};
+        // The cursor at the view's left edge, far into the text.
+        QTest::newRow("moved back from the middle") << QStringList{"Home", "Ctrl+Right", "Left*300"};
+        QTest::newRow("moved back, then on") << QStringList{"Home", "Ctrl+Right", "Left*300", "Right*100"};
+    }
+    void narrowGlyphsFillTheView()
+    {
+        QFETCH(QStringList, steps);
+        QWidget window;
+        TextBox box(&window);
+        box.setGeometry(17, 165, 360, 21);
+        box.setMaxLength(std::numeric_limits<int>::max());
+        // The narrowest of a few narrow glyphs in the box's font.
+        const QFontMetricsF metrics(box.font());
+        QChar narrow = u'i';
+        for (const QChar c : QStringLiteral("il.,:;|'!"))
+            if (metrics.horizontalAdvance(c) < metrics.horizontalAdvance(narrow))
+                narrow = c;
+        const QString half(300000, narrow);
+        box.setText(half + u' ' + half);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (const QString& step : steps) {
+            const qsizetype times = step.contains(u'*') ? step.section(u'*', 1).toInt() : 1;
+            for (qsizetype i = 0; i < times; ++i)
+                press(&box, step.section(u'*', 0, 0));
+        }
+        box.setFocusPolicy(Qt::NoFocus); // no blinking cursor in the picture
+        box.clearFocus();
+        const QImage image = box.grab().toImage();
+        // Ink in the last few pixels before the text area's right edge.
+        const int right = box.width() - 5;
+        int ink = 0;
+        for (int x = right - 6; x < right; ++x)
+            for (int y = 3; y < box.height() - 3; ++y)
+                ink += qGray(image.pixel(x, y)) < 160;
+        QVERIFY2(ink > 0, qPrintable(QStringLiteral("cursor %1, glyph '%2' %3 px wide")
+                                         .arg(box.cursorPosition()).arg(narrow)
+                                         .arg(metrics.horizontalAdvance(narrow))));
+    }
+
     // The text box's text is whole: setText() with a megabyte keeps every character, and
     // Tab into the box selects it all, as a line edit does.
     void tabSelectsTheWholeText()
