@@ -10,7 +10,8 @@
 // stretch of the text around the view: a stretch starts at a remembered character and
 // reaches a few thousand characters on, and the view scrolls by Qt's rules within it. A
 // text that fits in one stretch is laid out whole, and drawn as QLineEdit draws it. Left
-// alignment only, normal echo only, no placeholder text, no input mask, no validator.
+// alignment only, normal echo only, no placeholder text, no input mask, no validator, no
+// completer, and no dragging of the text out of the box (drops into it are taken).
 //
 // The functions of QLineEdit that read or change the text, the cursor or the selection are
 // not virtual: this class has its own of the same names, and a caller must reach them
