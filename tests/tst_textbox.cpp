@@ -11,10 +11,12 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QtTest>
 
 #include <limits>
+#include <tuple>
 
 using platform::TextBox;
 
@@ -227,6 +229,101 @@ private slots:
         for (int i = 0; i < 10 && box.isRedoAvailable(); ++i)
             key(QStringLiteral("Redo"));
         QVERIFY2(box.text() == expected, "the text after redoing");
+    }
+
+    // Clicks, drags and double clicks select in the box what they select in Qt's line
+    // edit, which draws the same text at the same places.
+    void mouseSelectsAsLineEdit_data()
+    {
+        QTest::addColumn<QString>("gesture"); // click, shift-click, drag, double
+        QTest::addColumn<int>("x1");
+        QTest::addColumn<int>("x2");
+        QTest::newRow("click") << "click" << 40 << 0;
+        QTest::newRow("click past the end") << "click" << 300 << 0;
+        QTest::newRow("shift-click after a click") << "shift-click" << 30 << 90;
+        QTest::newRow("shift-click before a click") << "shift-click" << 90 << 20;
+        QTest::newRow("drag to the right") << "drag" << 25 << 110;
+        QTest::newRow("drag to the left") << "drag" << 110 << 12;
+        QTest::newRow("double click on a word") << "double" << 50 << 0;
+        QTest::newRow("double click on a blank") << "double" << 0 << 0; // between words, found below
+    }
+    void mouseSelectsAsLineEdit()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(int, x1);
+        QFETCH(int, x2);
+        const QString text = QStringLiteral("Water the plants, then tea");
+        QWidget window;
+        QLineEdit reference(&window);
+        TextBox box(&window);
+        reference.setGeometry(17, 30, 360, 21);
+        box.setGeometry(17, 60, 360, 21);
+        reference.setText(text);
+        box.setText(text);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto act = [&](QWidget* edit) {
+            const int y = edit->height() / 2;
+            if (gesture == QLatin1String("click")) {
+                QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x1, y));
+            } else if (gesture == QLatin1String("shift-click")) {
+                QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x1, y));
+                QTest::mouseClick(edit, Qt::LeftButton, Qt::ShiftModifier, QPoint(x2, y));
+            } else if (gesture == QLatin1String("drag")) {
+                QTest::mousePress(edit, Qt::LeftButton, {}, QPoint(x1, y));
+                QMouseEvent move(QEvent::MouseMove, QPointF(x2, y), edit->mapToGlobal(QPointF(x2, y)), Qt::NoButton,
+                                 Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(edit, &move);
+                QTest::mouseRelease(edit, Qt::LeftButton, {}, QPoint(x2, y));
+            } else {
+                QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(x1, y));
+            }
+        };
+        if (gesture == QLatin1String("double") && x1 == 0) {
+            // The blank after "Water": between the edges of its characters in the box.
+            box.setCursorPosition(5);
+            box.repaint();
+            const int left = box.inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+            box.setCursorPosition(6);
+            box.repaint();
+            x1 = (left + box.inputMethodQuery(Qt::ImCursorRectangle).toRect().x()) / 2;
+            box.setCursorPosition(0);
+        }
+        // Read before the box takes the focus, which deselects the reference.
+        act(&reference);
+        const auto expected = std::tuple(reference.cursorPosition(), reference.selectionStart(), reference.selectedText());
+        act(&box);
+        QCOMPARE(std::tuple(box.cursorPosition(), box.selectionStart(), box.selectedText()), expected);
+    }
+
+    // Text dropped on the box goes in where it is dropped, as one step to undo.
+    void dropsGoInWhereDropped()
+    {
+        QWidget window;
+        QLineEdit reference(&window);
+        TextBox box(&window);
+        reference.setGeometry(17, 30, 360, 21);
+        box.setGeometry(17, 60, 360, 21);
+        reference.setText(QStringLiteral("Tea at four"));
+        box.setText(QStringLiteral("Tea at four"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QMimeData data;
+        data.setText(QStringLiteral("hot "));
+        for (QWidget* edit : {static_cast<QWidget*>(&reference), static_cast<QWidget*>(&box)}) {
+            const QPointF at(30, edit->height() / 2);
+            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(edit, &enter);
+            QVERIFY(enter.isAccepted());
+            QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(edit, &move);
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+            QApplication::sendEvent(edit, &drop);
+            QVERIFY(drop.isAccepted());
+        }
+        QCOMPARE(box.text(), reference.text());
+        box.undo();
+        QCOMPARE(box.text(), QStringLiteral("Tea at four"));
     }
 
     // The stretch laid out reaches past the view's right edge also where glyphs are at
