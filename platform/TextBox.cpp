@@ -117,7 +117,7 @@ void TextBox::changed(qsizetype cursor, qsizetype mark, quint64 textChanges, boo
     update();
 }
 
-void TextBox::replace(qsizetype from, qsizetype to, QString with)
+void TextBox::replace(qsizetype from, qsizetype to, QString with, bool edited)
 {
     const qsizetype room = m_maxLength - (m_text.size() - (to - from));
     if (with.size() > room)
@@ -151,7 +151,7 @@ void TextBox::replace(qsizetype from, qsizetype to, QString with)
         }
     }
     m_cursor = m_mark = from + with.size();
-    changed(cursor, mark, changes, true);
+    changed(cursor, mark, changes, edited);
 }
 
 void TextBox::moveTo(qsizetype position, qsizetype mark)
@@ -194,9 +194,16 @@ void TextBox::setText(const QString& text)
 
 void TextBox::clear()
 {
-    // Unlike setText(), undoable, as QLineEdit's.
-    selectAll();
-    insertAsStep(QString());
+    // Unlike setText(), undoable; like it, not an edit of the user's (no textEdited).
+    const qsizetype length = m_text.size();
+    m_newStep = true;
+    replace(0, length, QString(), false);
+    m_newStep = true;
+    // Undone, the text comes back selected, as the whole of it was taken.
+    if (length > 0) {
+        m_history[m_done - 1].cursorBefore = length;
+        m_history[m_done - 1].markBefore = 0;
+    }
 }
 
 void TextBox::setMaxLength(int length)

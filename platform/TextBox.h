@@ -122,8 +122,8 @@ private:
         bool startsStep = true; // undo takes back the edits up to and including this one
     };
     // Replaces [from, to) with `with` (cut to the room maxLength leaves) and puts the cursor
-    // after it; the one way the text changes by editing.
-    void replace(qsizetype from, qsizetype to, QString with);
+    // after it; the one way the text changes by editing. `edited`: emits textEdited too.
+    void replace(qsizetype from, qsizetype to, QString with, bool edited = true);
     // Moves the cursor, keeping the selection's other end at `mark` (== position: none).
     void moveTo(qsizetype position, qsizetype mark);
     // Moves the cursor, selecting from where the selection started or deselecting.

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -165,6 +166,46 @@ private slots:
             const State got = stateOf(box, boxChanged, boxEdited);
             QVERIFY2(got == expected, qPrintable(QStringLiteral("after %1:\n  box: %2\n  Qt:  %3")
                                                      .arg(step, describe(got), describe(expected))));
+        }
+    }
+
+    // The program's calls change the box as they change Qt's line edit: setText() starts a
+    // new history, clear() and insert() can be undone, and the signals match.
+    void callsActAsOnLineEdit()
+    {
+        QLineEdit reference;
+        TextBox box;
+        QSignalSpy referenceChanged(&reference, &QLineEdit::textChanged);
+        QSignalSpy referenceEdited(&reference, &QLineEdit::textEdited);
+        QSignalSpy boxChanged(&box, &QLineEdit::textChanged);
+        QSignalSpy boxEdited(&box, &QLineEdit::textEdited);
+        const std::pair<const char*, std::function<void(QLineEdit&, TextBox&)>> calls[] = {
+            {"setText", [](auto& a, auto& b) { a.setText(QStringLiteral("Tea at four")); b.setText(QStringLiteral("Tea at four")); }},
+            {"same text again", [](auto& a, auto& b) { a.setText(QStringLiteral("Tea at four")); b.setText(QStringLiteral("Tea at four")); }},
+            {"setCursorPosition", [](auto& a, auto& b) { a.setCursorPosition(4); b.setCursorPosition(4); }},
+            {"past the end", [](auto& a, auto& b) { a.setCursorPosition(40); b.setCursorPosition(40); }},
+            {"insert", [](auto& a, auto& b) { a.insert(QStringLiteral("hot ")); b.insert(QStringLiteral("hot ")); }},
+            {"setSelection backwards", [](auto& a, auto& b) { a.setSelection(8, -4); b.setSelection(8, -4); }},
+            {"insert over it", [](auto& a, auto& b) { a.insert(QStringLiteral("cold ")); b.insert(QStringLiteral("cold ")); }},
+            {"cursorWordBackward", [](auto& a, auto& b) { a.cursorWordBackward(true); b.cursorWordBackward(true); }},
+            {"del", [](auto& a, auto& b) { a.del(); b.del(); }},
+            {"backspace", [](auto& a, auto& b) { a.backspace(); b.backspace(); }},
+            {"end, selecting", [](auto& a, auto& b) { a.end(true); b.end(true); }},
+            {"deselect", [](auto& a, auto& b) { a.deselect(); b.deselect(); }},
+            {"clear", [](auto& a, auto& b) { a.clear(); b.clear(); }},
+            {"undo", [](auto& a, auto& b) { a.undo(); b.undo(); }},
+            {"redo", [](auto& a, auto& b) { a.redo(); b.redo(); }},
+            {"undo again", [](auto& a, auto& b) { a.undo(); b.undo(); }},
+            {"selectAll", [](auto& a, auto& b) { a.selectAll(); b.selectAll(); }},
+            {"setText ends the history", [](auto& a, auto& b) { a.setText(QStringLiteral("Tea")); b.setText(QStringLiteral("Tea")); }},
+        };
+        for (const auto& [name, call] : calls) {
+            call(reference, box);
+            const State expected = stateOf(reference, referenceChanged, referenceEdited);
+            const State got = stateOf(box, boxChanged, boxEdited);
+            QVERIFY2(got == expected, qPrintable(QStringLiteral("after %1:\n  box: %2\n  Qt:  %3")
+                                                     .arg(QLatin1String(name), describe(got), describe(expected))));
+            QCOMPARE(box.isModified(), reference.isModified());
         }
     }
 
