@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Pictures.h"
 #include "platform/Resources.h"
+#include "platform/memory/Heap.h"
 #include "theme/Theme.h"
 
 #include <QEvent>
@@ -49,7 +50,11 @@ protected:
         if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
             watched->removeEventFilter(this);
             // After the expose is through, with the first frame.
-            QTimer::singleShot(0, qApp, [] { platform::Application::setWindowIcon(programIcon()); });
+            QTimer::singleShot(0, qApp, [] {
+                platform::Application::setWindowIcon(programIcon());
+                // The last of start-up: what its reading and decoding freed goes back.
+                platform::giveBackFreedMemory();
+            });
             deleteLater();
         }
         return false;

@@ -3,6 +3,7 @@
 #include "main_window/Unit1.h"
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/memory/Heap.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -110,6 +111,10 @@ void TForm3::hideEvent(QHideEvent* event)
 
 void TForm3::releaseWindow()
 {
-    if (!isVisible() && testAttribute(Qt::WA_WState_Created))
+    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
         destroy();
+        // With the window go the notification's other passing blocks (the box, its text
+        // laid out): their pages back to the system too, so that reminders leave nothing.
+        platform::giveBackFreedMemory();
+    }
 }
