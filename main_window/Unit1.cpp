@@ -148,16 +148,16 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setHint(QStringLiteral("Tockly"));
-    {
-        // The 16 px picture, and larger ones for panels and screens that show it larger.
+    // The 16 px picture, and larger ones for panels and screens that show it larger;
+    // decoded when the icon is first shown, as most runs never show it.
+    TrayIcon1->setIcon(platform::iconMadeWhenNeeded([] {
         QIcon icon;
         for (const char* name : {"TRAYICON", "TRAYICON_SIZES"})
             for (const QImage& image :
                  platform::findImages(QStringLiteral("ICON"), QLatin1String(name), "ICO"))
                 icon.addPixmap(QPixmap::fromImage(image));
-        if (!icon.isNull())
-            TrayIcon1->setIcon(icon);
-    }
+        return icon;
+    }));
     PopupMenu1 = new QMenu();
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N11 = PopupMenu1->addAction(QStringLiteral("Show"));

@@ -1,8 +1,14 @@
 #include "Pictures.h"
 
 #include <QBuffer>
+#include <QIconEngine>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
+
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -105,4 +111,60 @@ QList<QImage> decodeWithQt(const QByteArray& data, const char* format)
     return images;
 }
 
+namespace {
+
+// Hands every question on to the icon `make` gives, made at the first of them. Copies of
+// the icon share it.
+class MadeWhenNeeded : public QIconEngine {
+public:
+    struct Shared {
+        std::function<QIcon()> make;
+        std::optional<QIcon> icon;
+    };
+    explicit MadeWhenNeeded(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return icon().isNull(); }
+    QString key() const override { return QStringLiteral("tockly.madeWhenNeeded"); }
+    QIconEngine* clone() const override { return new MadeWhenNeeded(m_shared); }
+
+private:
+    QIcon& icon()
+    {
+        if (!m_shared->icon)
+            m_shared->icon = std::exchange(m_shared->make, {})();
+        return *m_shared->icon;
+    }
+    std::shared_ptr<Shared> m_shared;
+};
+
+} // namespace
+
+QIcon iconMadeWhenNeeded(std::function<QIcon()> make)
+{
+    auto shared = std::make_shared<MadeWhenNeeded::Shared>();
+    shared->make = std::move(make);
+    return QIcon(new MadeWhenNeeded(std::move(shared)));
+}
+
 } // namespace platform
+

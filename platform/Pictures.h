@@ -5,8 +5,11 @@
 // pictures that Qt's built-in PNG reader and a few lines for 32-bit icons decode.
 
 #include <QByteArray>
+#include <QIcon>
 #include <QList>
 #include <QImage>
+
+#include <functional>
 
 namespace platform {
 
@@ -19,5 +22,10 @@ QList<QImage> decodeIconFile(const QByteArray& ico);
 
 // Every picture in the data through Qt's image reader for that format (its plugins).
 QList<QImage> decodeWithQt(const QByteArray& data, const char* format);
+
+// An icon whose pictures are made by `make` the first time anything asks for them (a
+// size, a pixmap, whether it is null), for icons that may never be seen: the tray icon's
+// pictures, all sizes of them, are decoded only once the icon is to be shown.
+QIcon iconMadeWhenNeeded(std::function<QIcon()> make);
 
 } // namespace platform
