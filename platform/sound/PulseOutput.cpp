@@ -1,24 +1,30 @@
 // Linux: every sound a connection of its own to the PulseAudio (or PipeWire) server
-// through libpulse-simple, loaded with the first sound.
+// through libpulse-simple, made by a short-lived copy of the program that plays it.
 
 #include "platform/sound/SoundOutputs.h"
 #include "platform/sound/SoundServerUnix.h"
 
-// Only the library's types and declarations: the library itself is loaded with the first
-// sound, so a program that never sounds never loads it.
+// Only the library's types and declarations: the library is loaded by the player alone.
+#include <QObject>
+#include <QSocketNotifier>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
 #include <pulse/simple.h>
-#include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace platform {
 
 namespace {
 
-// The few calls of libpulse-simple the chime needs, looked up when the first sound is
-// played (on the sound's own thread); null when the library is not installed.
+// The few calls of libpulse-simple the chime needs, looked up by the player; null when
+// the library is not installed.
 struct PulseSimple {
     decltype(&::pa_simple_new) open = nullptr;
     decltype(&::pa_simple_write) write = nullptr;
@@ -31,7 +37,6 @@ const PulseSimple* pulseSimple() {
     static PulseSimple library;
     static bool loaded = false;
     std::call_once(once, [] {
-        // Kept for the life of the process: sounds may still be playing at its end.
         void* handle = ::dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
         if (!handle)
             return;
@@ -61,10 +66,17 @@ qint64 steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// What the player tells the program once the server has taken the sound, or has not.
+constexpr char kTaken = 'y';
+constexpr char kNotTaken = 'n';
+
 // Every sound is a connection of its own to the sound server, made when it is asked for:
 // a server that came up, or came back after a restart, since the last sound is simply
-// used. Connecting, handing the samples over and playing them out all happen on a
-// thread of the sound's own, so a server that hangs never holds up the GUI thread.
+// used. Connecting, handing the samples over and playing them out all happen in a copy
+// of the program made for that sound (fork), so a server that hangs never holds up the
+// GUI thread, and the sound libraries (some 1.7 MB of libpulse and the codecs it links,
+// which can't be unloaded once loaded) and their threads end with the sound rather than
+// staying with the program for the rest of its life.
 class PulseOutput : public SoundOutput {
 public:
     bool start(const Wave& wave) override {
@@ -85,23 +97,69 @@ public:
             g_waitingForServer = false;
             return false;
         }
+        int answer[2];
+        if (::pipe2(answer, O_CLOEXEC) != 0) {
+            g_waitingForServer = false;
+            return false;
+        }
         const auto asked = std::chrono::steady_clock::now();
-        std::thread([layout, samples = wave.samples, lengthMs = wave.durationMs(), asked] {
-            play(layout, samples, lengthMs, asked);
-        }).detach();
+        const pid_t player = ::fork();
+        if (player == 0) {
+            ::close(answer[0]);
+            play(answer[1], layout, wave.samples, asked);
+        }
+        ::close(answer[1]);
+        if (player < 0) {
+            ::close(answer[0]);
+            g_waitingForServer = false;
+            return false;
+        }
+        listen(player, answer[0], wave.durationMs());
         return true;
     }
 
     bool playing() const override { return g_waitingForServer || steadyMs() < g_heardUntilMs; }
 
 private:
-    static void play(pa_sample_spec layout, const QByteArray& samples, qint64 lengthMs,
-                     std::chrono::steady_clock::time_point asked) {
+    // The program hears from the player on the GUI thread: whether the server took the
+    // sound (it is heard from then on, for its whole length), then the end of the player,
+    // which is reaped.
+    static void listen(pid_t player, int answer, qint64 lengthMs) {
+        auto* notifier = new QSocketNotifier(answer, QSocketNotifier::Read);
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [=] {
+            char said = 0;
+            const ssize_t got = ::read(answer, &said, 1);
+            if (got < 0 && errno == EINTR)
+                return;
+            if (got == 1) {
+                if (said == kTaken)
+                    g_heardUntilMs = steadyMs() + lengthMs;
+                g_waitingForServer = false;
+                return;
+            }
+            g_waitingForServer = false; // ended without a word
+            notifier->setEnabled(false);
+            ::close(answer);
+            while (::waitpid(player, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            notifier->deleteLater();
+        });
+    }
+
+    // The player: the forked copy of the program. Only this thread lives on in it; it
+    // touches nothing of the program's but the samples, and leaves by _exit, running no
+    // handler of the program's.
+    [[noreturn]] static void play(int answer, pa_sample_spec layout, const QByteArray& samples,
+                                  std::chrono::steady_clock::time_point asked) {
+        // The program's ways of ending on a signal (the session's end) are not the player's.
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            ::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
         const PulseSimple* pulse = pulseSimple();
-        if (!pulse) {
-            g_waitingForServer = false;
-            return;
-        }
+        if (!pulse)
+            say(answer, kNotTaken);
         // The whole sound fits the server's buffer: once written, the server holds all
         // of it, and nothing can run dry in the middle of the sound.
         pa_buffer_attr buffer;
@@ -113,14 +171,19 @@ private:
         pa_simple* stream = pulse->open(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &layout,
                                         nullptr, &buffer, nullptr);
         const bool late = std::chrono::steady_clock::now() - asked > kAnswerWithin;
-        if (stream && !late)
-            g_heardUntilMs = steadyMs() + lengthMs;
-        g_waitingForServer = false;
         if (!stream)
-            return;
+            say(answer, kNotTaken);
+        const char taken = late ? kNotTaken : kTaken;
+        [[maybe_unused]] const auto told = ::write(answer, &taken, 1);
         if (!late && pulse->write(stream, samples.constData(), size_t(samples.size()), nullptr) == 0)
             pulse->drain(stream, nullptr);
         pulse->free(stream);
+        ::_exit(0);
+    }
+
+    [[noreturn]] static void say(int answer, char what) {
+        [[maybe_unused]] const auto told = ::write(answer, &what, 1);
+        ::_exit(0);
     }
 };
 
