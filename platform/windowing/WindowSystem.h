@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QMargins>
+#include <QRect>
 #include <optional>
 
 class QWidget;
@@ -48,6 +49,14 @@ QMargins expectedFrameMargins(QWidget* window);
 // window is not framed. Qt's own idea of the frame counts whatever the frame window
 // holds, invisible resize borders included, and is no measure of what the user sees.
 QMargins frameExtents(QWidget* window);
+
+// Where the window's client area is on the screen now, as the window system has it, in
+// Qt's units; the frame round it is frameExtents(). Qt's own geometry of a window follows
+// what the window manager last told it, which some leave behind the truth (fluxbox,
+// while it restacks the program's windows): placing one window by another goes by this.
+QRect geometryOnScreen(QWidget* window);
+// The window with its frame, on the screen now.
+QRect outerGeometryOnScreen(QWidget* window);
 
 // The event a window's widget is sent once the window manager has mapped the window in
 // its frame (never where the program can't tell).
