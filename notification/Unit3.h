@@ -25,6 +25,8 @@ protected:
 
 private:
     void releaseWindow();
+
+    bool m_noticeOpen = false;
 };
 
 extern TForm3* Form3;

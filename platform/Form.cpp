@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -397,9 +398,13 @@ void Form::keepOnTopFormsAbove()
         other->m_heldAbove = this;
         setOwner(other, this);
         other->raise();
-        // On Wayland the program knows no window's place on the screen.
+        // On Wayland the program knows no window's place on the screen, and the
+        // compositor stacks a window mapped later above: the kept form is mapped anew
+        // once this one has been drawn (and so mapped).
         if (m_boxesInside && !onWayland())
             new HeldFormView(other, this);
+        if (onWayland())
+            m_remapHeld = true;
     }
 }
 
@@ -487,6 +492,17 @@ void Form::captureBeneath()
 
 void Form::paintEvent(QPaintEvent* event)
 {
+    if (std::exchange(m_remapHeld, false)) {
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* other = qobject_cast<Form*>(widget);
+                if (other && other->m_heldAbove == this && other->isVisible()) {
+                    other->hide();
+                    other->show();
+                }
+            }
+        });
+    }
     if (!m_beneath.isNull()) {
         QPainter painter(this);
         painter.drawPixmap(rect(), m_beneath);

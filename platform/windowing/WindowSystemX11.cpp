@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -112,6 +113,21 @@ QWindow* topLevelWindow(xcb_window_t id)
         if (window->handle() && window->winId() == id)
             return window;
     return nullptr;
+}
+
+// A Wayland compositor may ignore a request to activate a window it holds out of view
+// (sway: one in its scratchpad or on another workspace). Mapped anew, the window comes up
+// as a new window does, on the user's workspace and active. Not more than once a second:
+// the focus passing to another window while this one is unmapped must not start it over.
+void remapOnWayland(QWidget* window)
+{
+    static QElapsedTimer last;
+    if (window->isVisible() && !window->isActiveWindow() && (!last.isValid() || last.elapsed() > 1000)) {
+        last.start();
+        window->hide();
+        window->show();
+    }
+    window->activateWindow();
 }
 
 // Where the window's client area really is, in device pixels; nullopt when the server
@@ -317,6 +333,10 @@ void bringToCurrentDesktop(QWidget* window)
 
 void activateForUser(QWidget* window)
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        remapOnWayland(window);
+        return;
+    }
     window->activateWindow();
     xcb_connection_t* c = connection();
     if (!c || !window->testAttribute(Qt::WA_WState_Created))
