@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 
 namespace {
 
@@ -40,9 +41,10 @@ long rssKb()
     return -1;
 }
 
+// A window of its own, or drawn inside the form that owns it (the overlay).
 QMessageBox* visibleBox()
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
+    for (QWidget* w : QApplication::allWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
             return box;
     return nullptr;
@@ -110,7 +112,21 @@ int main(int argc, char** argv)
     User user(argc > 4 ? std::atoi(argv[4]) : 0);
     int failures = 0;
     int extraBoxes = 0; // boxes beyond one a cycle, so one fault is counted once
-    auto report = [](int n) { std::printf("cycles=%d rss_kb=%ld\n", n, rssKb()), std::fflush(stdout); };
+    // For finding where the memory is: TOCKLY_BENCH_DUMP=DIR keeps the mappings and the
+    // allocator's state at every report as DIR/smaps.N and DIR/malloc.N.
+    const QString dumpDir = qEnvironmentVariable("TOCKLY_BENCH_DUMP");
+    auto report = [&dumpDir](int n) {
+        std::printf("cycles=%d rss_kb=%ld\n", n, rssKb()), std::fflush(stdout);
+        if (dumpDir.isEmpty())
+            return;
+        QFile smaps(QStringLiteral("/proc/self/smaps")), copy(dumpDir + QStringLiteral("/smaps.%1").arg(n));
+        if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            copy.write(smaps.readAll()); // a file of /proc has no size to copy by
+        if (FILE* f = std::fopen(qPrintable(dumpDir + QStringLiteral("/malloc.%1").arg(n)), "w")) {
+            malloc_info(0, f);
+            std::fclose(f);
+        }
+    };
     report(0);
     // Each cycle is its own event of the main loop, as a user's click would be: objects
     // let go (deleteLater) inside the nested loops of one cycle are freed on the way back.

@@ -340,6 +340,50 @@ if b:
     md.append(f"| text / data / bss | {int(b['text']):,} / {int(b['data']):,} / {int(b['bss']):,} bytes |")
     md.append("")
 
+# 6. Typing into a long text -------------------------------------------------------------
+def textbox(name):
+    """Medians by measure, in ms, and whether the text stayed whole."""
+    medians, kept = {}, None
+    for l in lines(name):
+        m = re.match(r"^(.*?)\s+median ([\d.]+) ms$", l)
+        if m:
+            medians[m.group(1).strip()] = float(m.group(2))
+        elif l.startswith("text kept:"):
+            kept = l.split(":", 1)[1].strip() == "yes"
+        elif l.startswith("setText "):
+            medians["setText (once)"] = num(l.split()[1])
+    return medians, kept
+
+
+box, box_kept = textbox("textbox_box.txt")
+ref, ref_kept = textbox("textbox_qlineedit.txt")
+KEYS = ["key at the end", "key in the middle", "backspace"]
+if box or ref:
+    md.append("## 6. Typing into a text of a megabyte\n")
+    md.append("`tockly_bench_textbox` on the same desktop: the main window with 1 000 000 characters in its "
+              "text box (words of a few letters). Each measure is timed from the change to the end of the "
+              "window's repaint: a state change of the window, a question a screen reader asks, and a key "
+              "typed (a letter at the end, a letter in the middle, Backspace in the middle; the cursor is "
+              "put in place and the window repainted before the clock starts). The same with Qt's own "
+              "line edit in the box's place, for comparison (3 rounds of the state changes; keys 15 "
+              "rounds each, as for the box).\n")
+    md.append("| Median, ms | Tockly's text box | Qt's line edit |\n|---|---|---|")
+    for k in list(box) + [k for k in ref if k not in box]:
+        f = lambda d: "n/a" if d.get(k) is None else (f"{d[k]:.3f}" if d[k] < 0.1 else f"{d[k]:.2f}")
+        label = "characterRect " + k.strip() if k.strip().startswith("after") else k.strip()
+        md.append(f"| {label} | {f(box)} | {f(ref)} |")
+    md.append(f"| text kept whole after the keys | {verdict(box_kept) if box_kept is not None else 'n/a'} | "
+              f"{verdict(ref_kept) if ref_kept is not None else 'n/a'} |".replace("met", "yes"))
+    md.append("")
+    err = lines("textbox.err")
+    err = [l for l in err if "XDG_RUNTIME_DIR" not in l and "propagateSizeHints" not in l]
+    if err:
+        md.append("The bench reported:\n\n```\n" + "\n".join(err[:8]) + "\n```\n")
+worst_key = max((box[k] for k in KEYS if k in box), default=None)
+goals.append(("A key into a 1 MB text under 16 ms (median, the slowest of the three keys)",
+              f"{worst_key:.2f} ms" + ("" if box_kept else ", **text not kept whole**") if worst_key is not None else "n/a",
+              verdict(worst_key < 16 and bool(box_kept) if worst_key is not None else None)))
+
 # Goals ------------------------------------------------------------------------------------
 md.insert(md.index("## 1. Start-up: process start to the first window\n"),
           "## Goals\n\n| Goal | Measured | |\n|---|---|---|\n"

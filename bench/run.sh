@@ -13,6 +13,7 @@
 # 3. idle cost over 60 s, with a reminder planned and without;
 # 4. firing precision with the real clock: 20 reminders planned through the GUI;
 # 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
+# 6. typing into the text box holding a megabyte of text, beside Qt's own line edit;
 # 5. binary size and the build time of the program from a clean tree.
 set -euo pipefail
 
@@ -42,12 +43,14 @@ fi
 
 log "building in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DTOCKLY_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j2 --target tockly tockly_bench_cycles tockly_bench_bareqt tockly_bench_mapprobe tockly_bench_chimeprobe >/dev/null
+cmake --build "$BUILD" -j2 --target tockly tockly_bench_cycles tockly_bench_bareqt tockly_bench_mapprobe tockly_bench_chimeprobe \
+    tockly_bench_textbox >/dev/null
 TOCKLY="$BUILD/bin/tockly"
 MAPPROBE="$BUILD/bin/tockly_bench_mapprobe"
 CHIMEPROBE="$BUILD/bin/tockly_bench_chimeprobe"
 CYCLER="$BUILD/bin/tockly_bench_cycles"
 BAREQT="$BUILD/bin/tockly_bench_bareqt"
+TEXTBOX="$BUILD/bin/tockly_bench_textbox"
 
 RAW="$BUILD/bench-raw"
 rm -rf "$RAW"
@@ -190,6 +193,14 @@ for variant in "sound 50" "silent 0"; do
         >"$RAW/cycles_$1.txt" 2>"$RAW/cycles_$1.err" || true
 done
 
+# --- 6. Typing into a long text -----------------------------------------------------------
+# The main window on the desktop with 1 000 000 characters in its text box: state changes,
+# what a screen reader asks, and keys typed, each followed by a repaint; then the same with
+# Qt's own line edit in the box's place (fewer rounds: each of its keys takes long).
+log "text box: a megabyte of text"
+"$TEXTBOX" 1000000 "$ROUNDS" >"$RAW/textbox_box.txt" 2>"$RAW/textbox.err" || echo "failed" >>"$RAW/textbox.err"
+"$TEXTBOX" 1000000 3 qlineedit >"$RAW/textbox_qlineedit.txt" 2>>"$RAW/textbox.err" ||
+    echo "qlineedit failed" >>"$RAW/textbox.err"
 
 # The desktop is no longer needed.
 e2e_cleanup

@@ -6,7 +6,9 @@
 // prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 9),
 // then of what a screen reader asks of the box: where a character near the cursor lies
 // (once as is, once after the cursor moved), the character at a point, the word at the
-// cursor. "qlineedit" puts Qt's own line edit in the box's place, for comparison.
+// cursor; and then of keys typed into the text, each followed by a repaint: a letter at
+// the end, a letter in the middle, Backspace in the middle. "qlineedit" puts Qt's own line
+// edit in the box's place, for comparison.
 
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
@@ -15,6 +17,7 @@
 
 #include <QAccessible>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
@@ -24,28 +27,14 @@
 #include <functional>
 #include <vector>
 
-int main(int argc, char** argv)
-{
-    platform::Application application(argc, argv);
-    const int chars = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+namespace {
 
-    theme::registerFonts();
-    theme::trySetStyle(QStringLiteral("Brisko_3_2"));
-    app::createForms();
-    // Words of a few letters, as a long pasted text would have.
-    QString text;
-    text.reserve(chars);
-    while (text.size() < chars)
-        text += QStringLiteral("tea time ");
-    text.truncate(chars);
-    QLineEdit* edit = Form1->Edit1;
-    if (argc > 3 && QByteArray(argv[3]) == "qlineedit") {
-        edit = new QLineEdit(Form1->Edit1->parentWidget());
-        edit->setGeometry(Form1->Edit1->geometry());
-        edit->setMaxLength(Form1->Edit1->maxLength());
-        Form1->Edit1->hide();
-    }
+// The box's text functions are its own, not QLineEdit's: the same code drives either
+// through its own type.
+template <class Edit>
+void measure(Edit* edit, const QString& text, int rounds)
+{
+    const qsizetype chars = text.size();
     Form1->show();
     QCoreApplication::processEvents();
     QElapsedTimer clock;
@@ -110,7 +99,86 @@ int main(int argc, char** argv)
         std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
         std::printf("%-14s median %.3f ms\n", questions[i].first, t[t.size() / 2]);
     }
+
+    // Keys, as the window gets them from the keyboard.
+    const auto key = [&](int code, const QString& text) {
+        QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &press);
+        QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
+        QApplication::sendEvent(edit, &release);
+        QCoreApplication::processEvents();
+        Form1->repaint();
+    };
+    edit->setFocus(Qt::OtherFocusReason);
+    const int keyRounds = std::max(rounds, 15);
+    const std::vector<std::pair<const char*, std::function<void()>>> keys = {
+        {"key at the end",
+         [&] {
+             edit->setCursorPosition(int(edit->text().size()));
+             Form1->repaint();
+             clock.restart();
+             key(Qt::Key_A, QStringLiteral("a"));
+         }},
+        {"key in the middle",
+         [&] {
+             edit->setCursorPosition(int(edit->text().size() / 2));
+             Form1->repaint();
+             clock.restart();
+             key(Qt::Key_B, QStringLiteral("b"));
+         }},
+        {"backspace",
+         [&] {
+             edit->setCursorPosition(int(edit->text().size() / 2));
+             Form1->repaint();
+             clock.restart();
+             key(Qt::Key_Backspace, QString());
+         }},
+    };
+    std::vector<std::vector<double>> typed(keys.size());
+    for (int round = 0; round < keyRounds; ++round)
+        for (size_t i = 0; i < keys.size(); ++i) {
+            keys[i].second();
+            typed[i].push_back(clock.nsecsElapsed() / 1e6);
+        }
+    for (size_t i = 0; i < keys.size(); ++i) {
+        std::vector<double>& t = typed[i];
+        std::nth_element(t.begin(), t.begin() + t.size() / 2, t.end());
+        std::printf("%-17s median %.2f ms\n", keys[i].first, t[t.size() / 2]);
+    }
+    // The text stays whole: each round adds two letters and deletes one.
+    if (edit->text().size() != chars + keyRounds)
+        std::printf("text kept: no (%lld characters)\n", static_cast<long long>(edit->text().size()));
+    else
+        std::printf("text kept: yes\n");
     std::printf("(%d)\n", sink != 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::Application application(argc, argv);
+    const int chars = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+
+    theme::registerFonts();
+    theme::trySetStyle(QStringLiteral("Brisko_3_2"));
+    app::createForms();
+    // Words of a few letters, as a long pasted text would have.
+    QString text;
+    text.reserve(chars);
+    while (text.size() < chars)
+        text += QStringLiteral("tea time ");
+    text.truncate(chars);
+    if (argc > 3 && QByteArray(argv[3]) == "qlineedit") {
+        auto* edit = new QLineEdit(Form1->Edit1->parentWidget());
+        edit->setGeometry(Form1->Edit1->geometry());
+        edit->setMaxLength(Form1->Edit1->maxLength());
+        Form1->Edit1->hide();
+        measure(edit, text, rounds);
+    } else {
+        measure(Form1->Edit1, text, rounds);
+    }
     app::destroyForms();
     return 0;
 }

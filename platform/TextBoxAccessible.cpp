@@ -316,19 +316,18 @@ QString TextBoxAccessible::attributes(int offset, int* startOffset, int* endOffs
     return QString();
 }
 
-void TextBoxAccessible::deleteText(int startOffset, int endOffset)
-{
-    box()->setText(box()->text().remove(startOffset, endOffset - startOffset));
-}
+// Edits as the user's own (undoable), not a new text.
+void TextBoxAccessible::deleteText(int startOffset, int endOffset) { replaceText(startOffset, endOffset, QString()); }
 
-void TextBoxAccessible::insertText(int offset, const QString& text)
-{
-    box()->setText(box()->text().insert(offset, text));
-}
+void TextBoxAccessible::insertText(int offset, const QString& text) { replaceText(offset, offset, text); }
 
 void TextBoxAccessible::replaceText(int startOffset, int endOffset, const QString& text)
 {
-    box()->setText(box()->text().replace(startOffset, endOffset - startOffset, text));
+    const int length = int(box()->text().size());
+    if (startOffset < 0 || startOffset > endOffset || endOffset > length)
+        return;
+    box()->setSelection(startOffset, endOffset - startOffset);
+    box()->insert(text);
 }
 
 } // namespace platform

@@ -1,11 +1,11 @@
 #pragma once
 // What assistive tools (screen readers, magnifiers) are told about a TextBox.
 //
-// Qt's own interface for line edits works out character boxes from the line edit's full
-// layout and its own scroll, neither of which is what a TextBox draws, and lays a long
-// text out whole to do it. This one asks the box where it drew a character, and reads
-// words and sentences from a few hundred characters around the offset asked for. The
-// rest is as Qt's line edit has it.
+// Qt's own interface for line edits reads the line edit's own text, which a TextBox leaves
+// empty, and works out character boxes from a layout of all of it. This one reads the
+// box's text, asks the box where it drew a character, and reads words and sentences from
+// a few hundred characters around the offset asked for. The rest is as Qt's line edit
+// has it; edits made through it are the user's own, undoable.
 
 #include <QAccessibleWidget>
 

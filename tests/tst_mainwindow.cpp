@@ -153,7 +153,10 @@ private slots:
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 QCOMPARE(button->text(), caption);
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(control))
+        // The text box keeps its text itself (QLineEdit's own is always empty).
+        if (auto* box = qobject_cast<platform::TextBox*>(control))
+            QVERIFY(box->text().isEmpty());
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
             QVERIFY(edit->text().isEmpty());
 
         // Tab order: the place among the controls that Tab reaches, in focus-chain order.

@@ -560,15 +560,17 @@ private slots:
         QWidget window;
         QLineEdit reference(&window);
         TextBox box(&window);
-        int y = 0;
-        for (QLineEdit* edit : {&reference, static_cast<QLineEdit*>(&box)}) {
-            edit->setGeometry(17, y += 30, 360, 21);
+        // The box's text functions are its own: each is set up through its own type.
+        const auto setUp = [&](auto* edit, int y) {
+            edit->setGeometry(17, y, 360, 21);
             edit->setFocusPolicy(Qt::NoFocus); // the cursor blinks in each at its own time
             edit->setText(text);
             edit->setCursorPosition(cursor);
             if (selectionStart >= 0)
                 edit->setSelection(selectionStart, selectionLength);
-        }
+        };
+        setUp(&reference, 30);
+        setUp(&box, 60);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(box.grab().toImage(), reference.grab().toImage());
