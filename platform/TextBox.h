@@ -32,6 +32,18 @@ namespace platform {
 
 class TextBox : public QLineEdit {
     Q_OBJECT
+    // QLineEdit's properties of the text, read from this box's own (by name, the most
+    // derived class's property is found first; QLineEdit's textChanged, a signal of the
+    // base class, can't be named here as the notifier).
+    Q_PROPERTY(QString text READ text WRITE setText USER true)
+    Q_PROPERTY(QString displayText READ displayText)
+    Q_PROPERTY(int maxLength READ maxLength WRITE setMaxLength)
+    Q_PROPERTY(int cursorPosition READ cursorPosition WRITE setCursorPosition)
+    Q_PROPERTY(bool modified READ isModified WRITE setModified DESIGNABLE false)
+    Q_PROPERTY(bool hasSelectedText READ hasSelectedText)
+    Q_PROPERTY(QString selectedText READ selectedText)
+    Q_PROPERTY(bool undoAvailable READ isUndoAvailable)
+    Q_PROPERTY(bool redoAvailable READ isRedoAvailable)
 public:
     explicit TextBox(QWidget* parent = nullptr);
 

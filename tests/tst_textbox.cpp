@@ -206,6 +206,10 @@ private slots:
             QVERIFY2(got == expected, qPrintable(QStringLiteral("after %1:\n  box: %2\n  Qt:  %3")
                                                      .arg(QLatin1String(name), describe(got), describe(expected))));
             QCOMPARE(box.isModified(), reference.isModified());
+            // By name too, as a property.
+            QCOMPARE(box.property("text").toString(), reference.property("text").toString());
+            QCOMPARE(box.property("cursorPosition").toInt(), reference.property("cursorPosition").toInt());
+            QCOMPARE(box.property("selectedText").toString(), reference.property("selectedText").toString());
         }
     }
 
