@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTimer>
 
@@ -63,11 +62,6 @@ void TForm3::FormCreate(QObject*)
 
 void TForm3::FormActivate(QObject*)
 {
-    // Activated again while its message is up (the window mapped anew to bring it back
-    // to the user): the message is there already.
-    if (m_noticeOpen)
-        return;
-    const QScopedValueRollback open(m_noticeOpen, true);
     QString text = Form1->notice_text;
     if (text.isEmpty())
         text = QStringLiteral("You had planned to do something");

@@ -25,8 +25,6 @@ protected:
 
 private:
     void releaseWindow();
-
-    bool m_noticeOpen = false;
 };
 
 extern TForm3* Form3;

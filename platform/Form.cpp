@@ -345,7 +345,7 @@ bool Form::event(QEvent* event)
             becomeActive();
         break;
     case QEvent::Hide:
-        if (g_activeForm == this && !isVisible())
+        if (g_activeForm == this && !isVisible() && !property(kMappingAnew).toBool())
             g_activeForm = nullptr;
         break;
     default:

@@ -40,6 +40,10 @@ void bringToCurrentDesktop(QWidget* window);
 // also for a window they hold out of view (i3's scratchpad).
 void activateForUser(QWidget* window);
 
+// Set on a window (as a property of that name) while it is hidden and shown again to be
+// mapped anew for the user: it is the same window still, active as it was.
+inline constexpr char kMappingAnew[] = "mappingAnew";
+
 // The frame the window manager will put round a window of this kind, asked of it before
 // the window is shown (empty when it does not tell).
 QMargins expectedFrameMargins(QWidget* window);

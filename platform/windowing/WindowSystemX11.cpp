@@ -124,8 +124,10 @@ void remapOnWayland(QWidget* window)
     static QElapsedTimer last;
     if (window->isVisible() && !window->isActiveWindow() && (!last.isValid() || last.elapsed() > 1000)) {
         last.start();
+        window->setProperty(kMappingAnew, true);
         window->hide();
         window->show();
+        window->setProperty(kMappingAnew, false);
     }
     window->activateWindow();
 }
