@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -68,6 +69,73 @@ protected:
 
 private:
     int m_value;
+};
+
+// A form kept above a form that draws its boxes inside it (About above the overlay),
+// drawn by that form too, at the kept form's place. The kept form is disabled while the
+// other is shown modally, so its picture is all there is to see of it; a window manager
+// that stacks the two its own way (a full-screen window above the windows kept on top)
+// then hides nothing. Refreshed whenever the kept form could look different.
+class HeldFormView : public QWidget {
+public:
+    static inline const QString name = QStringLiteral("heldFormView");
+
+    HeldFormView(Form* held, Form* host) : QWidget(host), m_held(held)
+    {
+        setObjectName(name);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        held->installEventFilter(this);
+        host->installEventFilter(this);
+        refresh();
+        show();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The host's own repaints (this view's included) are no news of the kept form.
+        if (watched == parent() && event->type() != QEvent::Move && event->type() != QEvent::Resize)
+            return false;
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::WindowActivate:
+        case QEvent::WindowDeactivate:
+        case QEvent::EnabledChange:
+        case QEvent::UpdateRequest:
+            if (!std::exchange(m_refreshPosted, true))
+                QMetaObject::invokeMethod(this, [this] { refresh(); }, Qt::QueuedConnection);
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, m_picture);
+    }
+
+private:
+    void refresh()
+    {
+        m_refreshPosted = false;
+        if (!m_held || !m_held->isVisible() || m_held->isMinimized()) {
+            hide();
+            return;
+        }
+        m_picture = m_held->grab();
+        setGeometry(QRect(parentWidget()->mapFromGlobal(geometryOnScreen(m_held).topLeft()), m_held->size()));
+        show();
+        update();
+    }
+
+    QPointer<Form> m_held;
+    QPixmap m_picture;
+    bool m_refreshPosted = false;
 };
 
 QAccessibleInterface* formAccessible(const QString&, QObject* object)
@@ -277,7 +345,7 @@ bool Form::event(QEvent* event)
             becomeActive();
         break;
     case QEvent::Hide:
-        if (g_activeForm == this && !isVisible())
+        if (g_activeForm == this && !isVisible() && !property(kMappingAnew).toBool())
             g_activeForm = nullptr;
         break;
     default:
@@ -330,6 +398,13 @@ void Form::keepOnTopFormsAbove()
         other->m_heldAbove = this;
         setOwner(other, this);
         other->raise();
+        // On Wayland the program knows no window's place on the screen, and the
+        // compositor stacks a window mapped later above: the kept form is mapped anew
+        // once this one has been drawn (and so mapped).
+        if (m_boxesInside && !onWayland())
+            new HeldFormView(other, this);
+        if (onWayland())
+            m_remapHeld = true;
     }
 }
 
@@ -343,6 +418,7 @@ void Form::releaseFormsAbove()
         other->m_heldAbove = nullptr;
         setOwner(other, g_mainForm);
     }
+    qDeleteAll(findChildren<QWidget*>(HeldFormView::name, Qt::FindDirectChildrenOnly));
 }
 
 // What the window manager is told before the form is shown. Every form but the main one
@@ -416,6 +492,17 @@ void Form::captureBeneath()
 
 void Form::paintEvent(QPaintEvent* event)
 {
+    if (std::exchange(m_remapHeld, false)) {
+        QTimer::singleShot(0, this, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* other = qobject_cast<Form*>(widget);
+                if (other && other->m_heldAbove == this && other->isVisible()) {
+                    other->hide();
+                    other->show();
+                }
+            }
+        });
+    }
     if (!m_beneath.isNull()) {
         QPainter painter(this);
         painter.drawPixmap(rect(), m_beneath);
@@ -437,13 +524,11 @@ void Form::hideEvent(QHideEvent* event)
 // place (a window manager moves a mapped window's client where it is asked to).
 void Form::placeFramed()
 {
-    QRect area = placeArea();
-    if (m_position == Position::MainFormCenter && g_mainForm && g_mainForm != this && g_mainForm->isVisible())
-        area = g_mainForm->geometry().marginsAdded(frameExtents(g_mainForm));
+    const QRect area = placeArea();
     if (area.isNull())
         return;
     const QMargins frame = frameExtents(this);
-    const QRect outer = geometry().marginsAdded(frame);
+    const QRect outer = geometryOnScreen(this).marginsAdded(frame);
     if (qAbs(outer.center().x() - area.center().x()) <= 2 && qAbs(outer.center().y() - area.center().y()) <= 2)
         return;
     QRect wanted(QPoint(), outer.size());
@@ -458,12 +543,8 @@ QRect Form::placeArea() const
         if (QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
     } else if (m_position == Position::MainFormCenter) {
-        if (g_mainForm && g_mainForm != this && g_mainForm->isVisible()) {
-            // A window manager may not have reported the frame yet.
-            area = g_mainForm->frameGeometry();
-            if (area.width() < g_mainForm->width() || area.height() < g_mainForm->height())
-                area = g_mainForm->geometry();
-        }
+        if (g_mainForm && g_mainForm != this && g_mainForm->isVisible())
+            area = outerGeometryOnScreen(g_mainForm);
         else if (QScreen* screen = QGuiApplication::primaryScreen())
             area = screen->availableGeometry();
     }

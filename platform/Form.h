@@ -125,6 +125,7 @@ private:
     bool m_minimized = false;
     bool m_positioned = false;
     bool m_recheckPlace = false; // placed before it was framed: looked at once it is
+    bool m_remapHeld = false; // forms kept above are mapped anew once this one is drawn
     bool m_modal = false;
     int m_modalResult = mrNone;
     QEventLoop* m_modalLoop = nullptr;

@@ -15,9 +15,10 @@ TEST_PACKAGES="$TEST_PACKAGES kwin-wayland"  # a Wayland compositor that places 
 TEST_PACKAGES="$TEST_PACKAGES xfwm4 metacity icewm"
 # The X11 session of GNOME
 TEST_PACKAGES="$TEST_PACKAGES mutter"
-# The managers whose table is run by hand for now (tests/e2e/wm_*.sh); sway nested in
-# Xvfb (tests/e2e/lib_wm.sh) needs XWayland, which Debian's sway does not pull in.
-WM_EXTRA_PACKAGES="i3-wm fluxbox kwin-x11 sway xwayland"
+# A tiling manager, a plain one and the X11 session of KDE Plasma
+TEST_PACKAGES="$TEST_PACKAGES i3-wm fluxbox kwin-x11"
+# sway, nested in Xvfb (tests/e2e/lib_wm.sh), and a clipboard its clients paste from
+TEST_PACKAGES="$TEST_PACKAGES sway wl-clipboard"
 # X11 requests Qt does not make (platform/windowing/WindowSystemX11.cpp)
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
 

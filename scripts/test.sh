@@ -12,7 +12,8 @@ ctest --output-on-failure --timeout 600 -j "$(nproc)" -LE e2e
 # The end-to-end tests drive a real desktop on a machine shared with other work: one that
 # fails is run once more. A fault that shows every time still fails the run; one seen
 # once stays in the log, to be looked into.
-ctest --output-on-failure --timeout 600 -L e2e --repeat until-pass:2
+ctest --output-on-failure --timeout 600 -L e2e -LE e2e_wm --repeat until-pass:2
+ctest --output-on-failure --timeout 600 -L e2e_wm -j 2 --repeat until-pass:2
 # The unit and widget tests again under the address and undefined-behaviour sanitizers,
 # in a Release build made as a packager makes it.
 bash "$ROOT/scripts/sanitize.sh"

@@ -3,6 +3,7 @@
 #include "support/BoxWatcher.h"
 #include "support/TestMain.h"
 
+#include "about/Unit2.h"
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
@@ -117,6 +118,38 @@ private slots:
         QVERIFY(qAbs(box.center().y() - screen.center().y()) <= 1);
         QCOMPARE(qAlpha(face), 255);
         QCOMPARE(qAlpha(darkening), 170);
+    }
+
+    // About, open when a reminder comes, is drawn by the overlay too, where it stands and
+    // as it looks: whatever a window manager stacks above what, About stays in view above
+    // the darkening, the box beside it.
+    void aboutOpenAtTheFiringIsDrawnInsideTheOverlay()
+    {
+        plan(QStringLiteral("Call Anna"));
+        QImage about, drawn;
+        QRect box, aboutRect;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* shown) {
+            QCoreApplication::processEvents();
+            about = Form2->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            aboutRect = QRect(Form3->mapFromGlobal(Form2->geometry().topLeft()), Form2->size());
+            drawn = Form3->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            box = shown->geometry();
+            shown->button(QMessageBox::Ok)->click();
+        });
+        QTimer::singleShot(0, Form2, [this] {
+            if (Form2->isVisible())
+                fire();
+            Form2->closeForm();
+        });
+        Form1->Button3->click();
+        QCOMPARE(watcher.seen.size(), 1);
+        QVERIFY(!box.intersects(aboutRect));
+        QVERIFY(Form3->rect().contains(aboutRect));
+        const QImage part = drawn.copy(aboutRect);
+        QCOMPARE(qAlpha(part.pixel(part.rect().center())), 255);
+        QCOMPARE(part.convertToFormat(QImage::Format_RGB32), about);
+        QVERIFY(Form3->findChildren<QWidget*>(QStringLiteral("heldFormView")).isEmpty());
     }
 
     // Where no compositor would blend the overlay with the screen, the overlay does it

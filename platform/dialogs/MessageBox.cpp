@@ -253,21 +253,26 @@ protected:
                              type == QEvent::WindowDeactivate))
             update(0, 0, width(), titleBarHeight());
         const bool result = QMessageBox::event(event);
-        // Once the window manager has framed the box: its frame, as it states it, if it
-        // is not the one expected, and its place, if it chose one of its own (metacity
-        // puts a dialog beside the windows it would cover). A few tries, no more, and
-        // none once the box stood where it was put: the user may move it.
-        if (type == QEvent::Move && !m_drawnFrame && windowHandle() && m_tries < 3 && !m_settled) {
+        // Once the window manager has framed the box: its frame, as it states it or as the
+        // X tree shows it, if it is not the one expected, and its place, if it chose one of
+        // its own (metacity puts a dialog beside the windows it would cover). A few tries,
+        // no more, and none once the framed box stood where it was put: the user may move
+        // it. Not settled before it is framed: a manager that tells no frame in advance
+        // (fluxbox) moves the box once more as it frames it.
+        const bool framed = type == framedEventType();
+        if (framed)
+            m_framed = true;
+        if ((type == QEvent::Move || framed) && !m_drawnFrame && windowHandle() && m_tries < 3 && !m_settled) {
             const QMargins frame = frameExtents(this);
             if (!frame.isNull() || expectedFrameMargins(this).isNull()) {
                 if (frame != m_margins) {
                     m_margins = frame;
                     ++m_tries;
                     place();
-                } else if (geometry().topLeft() != m_wanted) {
+                } else if (geometryOnScreen(this).topLeft() != m_wanted) {
                     ++m_tries;
                     place();
-                } else {
+                } else if (m_framed) {
                     m_settled = true;
                 }
             }
@@ -285,7 +290,7 @@ private:
         const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen();
         if (!screen)
             return;
-        const QRect area = m_owner ? m_owner->window()->frameGeometry() : screen->availableGeometry();
+        const QRect area = m_owner ? outerGeometryOnScreen(m_owner->window()) : screen->availableGeometry();
         const QRect bounds = screen->availableGeometry();
         const QSize outer = size().grownBy(m_margins);
         QPoint topLeft(area.x() + (area.width() - outer.width()) / 2,
@@ -307,7 +312,8 @@ private:
             if (window == m_host || !window->isVisible() || window->isMinimized() ||
                 !window->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
                 continue;
-            const QRect above(m_host->mapFromGlobal(window->frameGeometry().topLeft()), window->frameGeometry().size());
+            const QRect outer = outerGeometryOnScreen(window);
+            const QRect above(m_host->mapFromGlobal(outer.topLeft()), outer.size());
             if (!above.intersects(box))
                 continue;
             constexpr int gap = 12;
@@ -360,6 +366,7 @@ private:
     QPoint m_wanted;
     int m_tries = 0;
     bool m_settled = false;
+    bool m_framed = false;
     bool m_closePressed = false;
 };
 

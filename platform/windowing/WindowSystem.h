@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QMargins>
+#include <QRect>
 #include <optional>
 
 class QWidget;
@@ -39,6 +40,10 @@ void bringToCurrentDesktop(QWidget* window);
 // also for a window they hold out of view (i3's scratchpad).
 void activateForUser(QWidget* window);
 
+// Set on a window (as a property of that name) while it is hidden and shown again to be
+// mapped anew for the user: it is the same window still, active as it was.
+inline constexpr char kMappingAnew[] = "mappingAnew";
+
 // The frame the window manager will put round a window of this kind, asked of it before
 // the window is shown (empty when it does not tell).
 QMargins expectedFrameMargins(QWidget* window);
@@ -48,6 +53,14 @@ QMargins expectedFrameMargins(QWidget* window);
 // window is not framed. Qt's own idea of the frame counts whatever the frame window
 // holds, invisible resize borders included, and is no measure of what the user sees.
 QMargins frameExtents(QWidget* window);
+
+// Where the window's client area is on the screen now, as the window system has it, in
+// Qt's units; the frame round it is frameExtents(). Qt's own geometry of a window follows
+// what the window manager last told it, which some leave behind the truth (fluxbox,
+// while it restacks the program's windows): placing one window by another goes by this.
+QRect geometryOnScreen(QWidget* window);
+// The window with its frame, on the screen now.
+QRect outerGeometryOnScreen(QWidget* window);
 
 // The event a window's widget is sent once the window manager has mapped the window in
 // its frame (never where the program can't tell).

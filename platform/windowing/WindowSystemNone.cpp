@@ -17,6 +17,8 @@ void bringToCurrentDesktop(QWidget*) {}
 void activateForUser(QWidget* window) { window->activateWindow(); }
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }
+QRect geometryOnScreen(QWidget* window) { return window->geometry(); }
+QRect outerGeometryOnScreen(QWidget* window) { return window->frameGeometry(); }
 bool leftButtonDown() { return true; }
 void watchWindowSystem() {}
 

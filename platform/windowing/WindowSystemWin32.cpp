@@ -34,6 +34,8 @@ void activateForUser(QWidget* window) { window->activateWindow(); }
 
 QMargins expectedFrameMargins(QWidget*) { return {}; }
 QMargins frameExtents(QWidget*) { return {}; }
+QRect geometryOnScreen(QWidget* window) { return window->geometry(); }
+QRect outerGeometryOnScreen(QWidget* window) { return window->frameGeometry(); }
 
 // Windows' move loop reads the release from the input queue: a press handled late still
 // ends its move.

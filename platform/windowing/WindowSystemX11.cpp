@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QThread>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -114,30 +115,76 @@ QWindow* topLevelWindow(xcb_window_t id)
     return nullptr;
 }
 
+// A Wayland compositor may ignore a request to activate a window it holds out of view
+// (sway: one in its scratchpad or on another workspace). Mapped anew, the window comes up
+// as a new window does, on the user's workspace and active. Not more than once a second:
+// the focus passing to another window while this one is unmapped must not start it over.
+void remapOnWayland(QWidget* window)
+{
+    static QElapsedTimer last;
+    if (window->isVisible() && !window->isActiveWindow() && (!last.isValid() || last.elapsed() > 1000)) {
+        last.start();
+        window->setProperty(kMappingAnew, true);
+        window->hide();
+        window->show();
+        window->setProperty(kMappingAnew, false);
+    }
+    window->activateWindow();
+}
+
+// Where the window's client area really is, in device pixels; nullopt when the server
+// can't tell.
+std::optional<QPoint> realPosition(xcb_connection_t* c, xcb_window_t id)
+{
+    auto* reply = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, id, rootWindow(c), 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint real(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return real;
+}
+
+// The X server counts device pixels, Qt's positions count the device-independent ones
+// of the window's screen, whose corner is in device pixels.
+QPoint toQtPosition(const QWindow* window, QPoint real)
+{
+    const qreal ratio = window->devicePixelRatio();
+    const QPoint corner = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
+    return corner + (QPointF(real - corner) / ratio).toPoint();
+}
+
 // Where the window really is, and where Qt believes it to be, made the same.
 void syncPosition(QWindow* window)
 {
     xcb_connection_t* c = connection();
     if (!c || !window->isVisible())
         return;
-    const xcb_window_t id = window->winId();
-    auto* reply = xcb_translate_coordinates_reply(
-        c, xcb_translate_coordinates(c, id, rootWindow(c), 0, 0), nullptr);
-    if (!reply)
+    const std::optional<QPoint> real = realPosition(c, window->winId());
+    if (!real)
         return;
-    const QPoint real(reply->dst_x, reply->dst_y);
-    std::free(reply);
-    // The X server counts device pixels, Qt's positions count the device-independent
-    // ones of the window's screen, whose corner is in device pixels. A difference of
-    // less than one unit is only rounding.
+    // A difference of less than one unit is only rounding.
     const qreal ratio = window->devicePixelRatio();
     const QPoint corner = window->screen() ? window->screen()->geometry().topLeft() : QPoint();
     const QPointF believed = corner + QPointF(window->position() - corner) * ratio;
-    if (qAbs(believed.x() - real.x()) < ratio && qAbs(believed.y() - real.y()) < ratio)
+    if (qAbs(believed.x() - real->x()) < ratio && qAbs(believed.y() - real->y()) < ratio)
         return;
-    // Asking for the place it already has: the window manager answers with where the
-    // window is, which Qt takes as the truth.
-    window->setPosition(corner + (QPointF(real - corner) / ratio).toPoint());
+    // Told the way a window manager tells a client of a move of its frame, a synthetic
+    // ConfigureNotify in root coordinates: Qt takes the place in and nothing moves. (Asked
+    // of the window manager instead, the place would stick where a manager had the window
+    // only for a moment: fluxbox maps it one title bar low, then lifts it.)
+    auto* size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window->winId()), nullptr);
+    if (!size)
+        return;
+    xcb_configure_notify_event_t told{};
+    told.response_type = XCB_CONFIGURE_NOTIFY;
+    told.event = told.window = xcb_window_t(window->winId());
+    told.x = qint16(real->x());
+    told.y = qint16(real->y());
+    told.width = size->width;
+    told.height = size->height;
+    std::free(size);
+    xcb_send_event(c, 0, told.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&told));
+    xcb_flush(c);
 }
 
 // The states a window keeps, added again when a window manager dropped them.
@@ -288,6 +335,10 @@ void bringToCurrentDesktop(QWidget* window)
 
 void activateForUser(QWidget* window)
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        remapOnWayland(window);
+        return;
+    }
     window->activateWindow();
     xcb_connection_t* c = connection();
     if (!c || !window->testAttribute(Qt::WA_WState_Created))
@@ -365,6 +416,18 @@ QMargins frameExtents(QWidget* window)
     const bool sane = margins.left() >= 0 && margins.top() >= 0 && margins.right() >= 0 && margins.bottom() >= 0;
     return sane ? margins : QMargins();
 }
+
+QRect geometryOnScreen(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    QWindow* handle = window->windowHandle();
+    if (!c || !handle || !window->isVisible())
+        return window->geometry();
+    const std::optional<QPoint> real = realPosition(c, xcb_window_t(window->winId()));
+    return real ? QRect(toQtPosition(handle, *real), window->size()) : window->geometry();
+}
+
+QRect outerGeometryOnScreen(QWidget* window) { return geometryOnScreen(window).marginsAdded(frameExtents(window)); }
 
 bool leftButtonDown()
 {

@@ -67,8 +67,8 @@ e2e_start_wm() {
 #   WAYLAND_DISPLAY    sway's socket (exported), for QT_QPA_PLATFORM=wayland clients;
 #   SWAYSOCK           its IPC socket (exported), for swaymsg;
 #   E2E_SWAY_XDISPLAY  its XWayland's display, for QT_QPA_PLATFORM=xcb clients
-#                      (DISPLAY=$E2E_SWAY_XDISPLAY e2e_start); XWayland starts with the
-#                      first X client;
+#                      (DISPLAY=$E2E_SWAY_XDISPLAY e2e_start) where xwayland is
+#                      installed; XWayland starts with the first X client;
 #   E2E_SWAY_WINDOW    the output's window on Xvfb.
 # DISPLAY stays Xvfb's: xdotool's pointer and keys there reach sway's windows of both
 # kinds, and e2e_shot takes the output. XWayland runs rootless, so a screenshot of its

@@ -70,7 +70,7 @@ LOOK=$(e2e_pixel "${FACE[@]}")
 program_window() { # a visible window of the program titled $1, other than the main one
     xdotool search --all --onlyvisible --pid "$PROGRAM_PID" --name "^$1\$" 2>/dev/null | grep -vx "$MAIN" | head -n1 | grep .
 }
-managed() { [ -n "$(boxes_prop "$1" _NET_FRAME_EXTENTS)" ] || [ -n "$(boxes_prop "$1" WM_STATE)" ]; }
+managed() { [ -n "$(boxes_prop "$1" _NET_FRAME_EXTENTS)" ] || xprop -id "$1" WM_STATE 2>/dev/null | grep -q "window state"; }
 # One row: the window titled $2 (title of $3 characters) owned by $4; $1 names the shot.
 row() {
     local shot=$1 title=$2 chars=$3 owner=$4 win why
@@ -93,6 +93,7 @@ row() {
             e2e_fail "$shot: the main window changed its colours ($(e2e_pixel "${FACE[@]}"), was $LOOK)"
     fi
     ROW_WINDOW=$win
+    e2e_log "$shot: placed, framed and owned as a box should be"
 }
 gone() { ! program_window "$1"; }
 
