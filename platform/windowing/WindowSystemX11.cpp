@@ -245,6 +245,14 @@ public:
                         if (widget->windowHandle() == w)
                             QCoreApplication::postEvent(widget, new QEvent(framedEventType()));
                 });
+                // A window manager still busy with the window may move it between the
+                // look above and Qt reading what it was told: looked at again a few times
+                // while the window manager settles.
+                for (const int ms : {150, 600, 2000})
+                    QTimer::singleShot(ms, window, [w = QPointer<QWindow>(window)] {
+                        if (w)
+                            syncPosition(w);
+                    });
                 if (g_states.contains(id))
                     keepStates(connection(), id);
             }
