@@ -92,6 +92,10 @@ med = {k: {} for k, _ in MEASURES}
 med_rss = {}
 PEERS = [("tockly", "Tockly"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`"),
          ("bareqt", "A bare Qt window (`tockly_bench_bareqt`)")]
+# The same two with the accessibility bus on (part 1a of run.sh), where it was there.
+A11Y_PEERS = [("tockly_a11y", "Tockly, accessibility bus on"),
+              ("bareqt_a11y", "A bare Qt window, accessibility bus on")]
+PEERS += [p for p in A11Y_PEERS if p[0] in start]
 for peer, label in PEERS:
     vals = start.get(peer, [])
     cells = []
@@ -112,7 +116,14 @@ md.append("Ratios of the medians:\n")
 md.append("| Tockly / | " + " | ".join(label for _, label in MEASURES) + " |\n|---|---|---|")
 for peer, label in [("bareqt", "a bare Qt window"), ("xmessage", "`xmessage`"), ("zenity", "`zenity --info`")]:
     md.append(f"| {label} | " + " | ".join(fr(ratio(k, "tockly", peer)) for k, _ in MEASURES) + " |")
+if "tockly_a11y" in start and "bareqt_a11y" in start:
+    md.append("| a bare Qt window, both with the accessibility bus on | "
+              + " | ".join(fr(ratio(k, "tockly_a11y", "bareqt_a11y")) for k, _ in MEASURES) + " |")
 md.append("")
+if "tockly_a11y" in start:
+    md.append("With the accessibility bus on: the session's at-spi bus switched on (`org.a11y.Status` "
+              "`IsEnabled`, as a screen reader does) and `QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1`, the two "
+              "programs interleaved in rounds of their own after the others.\n")
 r_q = ratio("wm_map_ms", "bareqt", "xmessage")
 if r_q:
     md.append(f"The bare Qt window (a `QApplication` and one `QLabel`, nothing of ours) alone takes "
@@ -125,21 +136,32 @@ for l in lines("instructions.txt"):
     peer, *count = l.split()
     instr[peer] = int(count[0]) if count and count[0].isdigit() else None
 r_i = instr["tockly"] / instr["bareqt"] if instr.get("tockly") and instr.get("bareqt") else None
+r_ia = (instr["tockly_a11y"] / instr["bareqt_a11y"]
+        if instr.get("tockly_a11y") and instr.get("bareqt_a11y") else None)
 if instr:
     md.append("Instructions from exec to the first map request (`valgrind --tool=callgrind "
               "--dump-before=xcb_map_window`, every thread of the process, one run each; counts repeat "
               "to a few in a thousand where wall-clock times do not):\n")
     md.append("| Program | Instructions, millions |\n|---|---|")
-    for peer, label in [("tockly", "Tockly"), ("bareqt", "A bare Qt window")]:
+    for peer, label in [("tockly", "Tockly"), ("bareqt", "A bare Qt window")] + A11Y_PEERS:
+        if peer not in instr:
+            continue
         v = instr.get(peer)
         md.append(f"| {label} | {v / 1e6:.1f} |" if v else f"| {label} | n/a |")
-    md.append(f"\nRatio: {fr(r_i)}.\n")
+    md.append(f"\nRatio: {fr(r_i)}" + (f"; with the accessibility bus on: {fr(r_ia)}" if r_ia else "") + ".\n")
 for k, label in MEASURES:
     r = ratio(k, "tockly", "bareqt")
     goals.append((f"{label.capitalize()} within 1.1 × a bare Qt window", f"{r:.2f} ×" if r else "n/a",
                   verdict(r <= 1.1 if r else None)))
-goals.append(("Instructions to the first map request within 1.1 × a bare Qt window",
-              f"{r_i:.2f} ×" if r_i else "n/a", verdict(r_i <= 1.1 if r_i else None)))
+    if "tockly_a11y" in start:
+        r = ratio(k, "tockly_a11y", "bareqt_a11y")
+        goals.append((f"{label.capitalize()} within 1.1 × a bare Qt window, accessibility bus on",
+                      f"{r:.2f} ×" if r else "n/a", verdict(r <= 1.1 if r else None)))
+goals.append(("Instructions to the first map request within 1.05 × a bare Qt window",
+              f"{r_i:.2f} ×" if r_i else "n/a", verdict(r_i <= 1.05 if r_i else None)))
+if "tockly_a11y" in instr:
+    goals.append(("Instructions to the first map request within 1.05 × a bare Qt window, accessibility bus on",
+                  f"{r_ia:.2f} ×" if r_ia else "n/a", verdict(r_ia <= 1.05 if r_ia else None)))
 r_x, r_z = ratio("wm_map_ms", "tockly", "xmessage"), ratio("wm_map_ms", "tockly", "zenity")
 goals.append(("First window on screen within 1.5 × `xmessage`", f"{r_x:.2f} ×" if r_x else "n/a",
               verdict(r_x <= 1.5 if r_x else None)))
@@ -172,35 +194,50 @@ if points:
         md.append(f"| {label} | " + " | ".join(f"{c[n] / 1024:.1f}" if n in c else "" for n in points)
                   + f" | {t} |")
     md.append("")
+# Flat: from cycle 100 on (the first sample past it in a shorter run), no sample more than
+# 256 KB above that one.
+FLAT_FROM = 100
 growth_all = {}
 for v, label in (("sound", "With chime"), ("silent", "Without chime")):
     c, _, err = variants[v]
-    if len(c) >= 2:
-        last = max(c)
-        mid = max(n for n in c if n <= last // 2)
-        if mid != last:
-            g = c[last] - c[mid]
-            growth_all[v] = (g, mid, last)
-            md.append(f"{label}: growth from cycle {mid} to {last}: {g} KB "
-                      f"({g * 1024 / max(1, last - mid):.0f} bytes a cycle).\n")
+    later = sorted(n for n in c if n >= FLAT_FROM) or sorted(n for n in c if n > 0)
+    if len(later) >= 2:
+        first, last = later[0], later[-1]
+        top = max(later, key=lambda n: c[n])
+        g = c[top] - c[first]
+        growth_all[v] = (g, first, last)
+        md.append(f"{label}: from cycle {first} to {last}, at most {g:+d} KB above cycle {first} "
+                  f"(cycle {top}); {c[last] - c[first]:+d} KB at the end.\n")
     if err:
         shown = err[:8] + (["…"] if len(err) > 8 else [])
         md.append(f"{label}, the driver reported:\n\n```\n" + "\n".join(shown) + "\n```\n")
-md.append("Counted as flat when the second half of the run adds no more than 256 KB.\n")
+md.append(f"Counted as flat when no sample from cycle {FLAT_FROM} on lies more than 256 KB above the one "
+          f"at cycle {FLAT_FROM}.\n")
 allc = [v for c, _, _ in variants.values() for v in c.values()]
 md.append("Beside the peers (resident memory one second after their window came up, from part 1):\n")
-md.append("| | Tockly at start | Tockly after the cycles (most) | `xmessage` | `zenity --info` |\n|---|---|---|---|---|")
+md.append("| | Tockly at start | Tockly over the cycles with the chime (most) | Tockly over the cycles "
+          "without it (most) | A bare Qt window | `xmessage` | `zenity --info` |\n|---|---|---|---|---|---|---|")
+sound_c, silent_c = variants["sound"][0], variants["silent"][0]
+mb1 = lambda v: "n/a" if v is None else f"{v:.1f}"
+peak_sound = max(sound_c.values()) / 1024 if sound_c else None
+peak_silent = max(silent_c.values()) / 1024 if silent_c else None
 md.append("| VmRSS, MB | " + " | ".join([
-    f"{med_rss['tockly']:.1f}" if med_rss.get("tockly") else "n/a",
-    f"{max(c[max(c)] for c, _, _ in variants.values() if c) / 1024:.1f}" if allc else "n/a",
-    f"{med_rss['xmessage']:.1f}" if med_rss.get("xmessage") else "n/a",
-    f"{med_rss['zenity']:.1f}" if med_rss.get("zenity") else "n/a"]) + " |\n")
-peak = max([med_rss.get("tockly") or 0] + [v / 1024 for v in allc])
-goals.append(("Resident memory under 40 MB", f"{peak:.1f} MB at most", verdict(peak < 40 if peak else None)))
+    mb1(med_rss.get("tockly")), mb1(peak_sound), mb1(peak_silent), mb1(med_rss.get("bareqt")),
+    mb1(med_rss.get("xmessage")), mb1(med_rss.get("zenity"))]) + " |\n")
+bare = med_rss.get("bareqt")
+at_start = med_rss.get("tockly")
+if bare and at_start:
+    goals.append(("Resident memory after start within 3 MB of a bare Qt window",
+                  f"{at_start:.1f} MB, {at_start - bare:+.1f} MB", verdict(at_start - bare <= 3)))
+if bare and peak_sound:
+    last = max(sound_c)
+    goals.append((f"Resident memory over {last} cycles with the chime within 5 MB of a bare Qt window",
+                  f"{peak_sound:.1f} MB at most, {peak_sound - bare:+.1f} MB", verdict(peak_sound - bare <= 5)))
 for v, label in (("sound", "with chime"), ("silent", "without chime")):
     if v in growth_all:
-        g, mid, last = growth_all[v]
-        goals.append((f"Flat over {last} cycles ({label})", f"+{g} KB from cycle {mid} to {last}", verdict(g <= 256)))
+        g, first, last = growth_all[v]
+        goals.append((f"Flat from cycle {first} to {last} ({label})", f"{g:+d} KB at most above cycle {first}",
+                      verdict(g <= 256)))
 
 # 3. Idle cost -------------------------------------------------------------------------
 md.append("## 3. Idle cost\n")

@@ -9,7 +9,7 @@
 #
 # 1. start-up: process start to its first window, mapped at all and put on the screen by the
 #    window manager, and VmRSS one second later; and the instructions to the first map
-#    request, counted by callgrind;
+#    request, counted by callgrind; both also with the accessibility bus on;
 # 3. idle cost over 60 s, with a reminder planned and without;
 # 4. firing precision with the real clock: 20 reminders planned through the GUI;
 # 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
@@ -97,14 +97,49 @@ for ((round = 0; round <= ROUNDS; round++)); do
     done
 done
 
+# --- 1a. The same with the accessibility bus on, as a desktop with a screen reader has it:
+# Qt's bridge then connects to that bus and puts every window's controls on it as they
+# are shown. The bus is the session's own (at-spi), switched on as a screen reader does.
+# Everything else runs as on most desktops, with the bus off.
+A11Y=(env QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1)
+a11y_bus() { # true or false
+    gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus \
+        --method org.freedesktop.DBus.Properties.Set org.a11y.Status IsEnabled "<$1>" >/dev/null
+}
+a11y_bus=1
+a11y_bus true 2>>"$RAW/startup.err" || { a11y_bus=0; log "no accessibility bus: the start-up with it is left out"; }
+if [ "$a11y_bus" = 1 ]; then
+    log "start-up with the accessibility bus on: $ROUNDS rounds (and one not counted)"
+    a11y_peers=(tockly bareqt)
+    for ((round = 0; round <= ROUNDS; round++)); do
+        for ((k = 0; k < ${#a11y_peers[@]}; k++)); do
+            peer=${a11y_peers[(round + k) % ${#a11y_peers[@]}]}
+            bin=$TOCKLY
+            [ "$peer" = bareqt ] && bin=$BAREQT
+            line=$("${A11Y[@]}" "$MAPPROBE" launch 1000 "$bin" 2>>"$RAW/startup.err") ||
+                line="map_ms=nan wm_map_ms=nan rss_kb=nan"
+            [ "$round" -gt 0 ] && echo "${peer}_a11y $round $line" >>"$RAW/startup.txt"
+            sleep 0.2
+        done
+    done
+    a11y_bus false
+fi
+
 # --- 1b. Start-up work, counted: instructions to the first map request ------------------
 # Wall-clock times on a shared machine are noisy; instruction counts (callgrind, every thread
 # of the process, from exec to the first xcb_map_window call) repeat to a few in a thousand.
 log "start-up: instructions to the first map request (callgrind)"
-for peer in tockly bareqt; do
+counted=(tockly bareqt)
+[ "$a11y_bus" = 1 ] && counted+=(tockly_a11y bareqt_a11y)
+for peer in "${counted[@]}"; do
     bin=$TOCKLY
-    [ "$peer" = bareqt ] && bin=$BAREQT
-    valgrind --tool=callgrind --dump-before=xcb_map_window \
+    [ "${peer%_a11y}" = bareqt ] && bin=$BAREQT
+    how=()
+    if [ "$peer" != "${peer%_a11y}" ]; then
+        how=("${A11Y[@]}")
+        a11y_bus true
+    fi
+    "${how[@]}" valgrind --tool=callgrind --dump-before=xcb_map_window \
         --callgrind-out-file="$RAW/callgrind.$peer.%p" "$bin" >"$RAW/callgrind.$peer.log" 2>&1 &
     pid=$!
     e2e_until 600 sh -c "ls '$RAW'/callgrind.$peer.*.1" || log "callgrind: no map request from $peer"
@@ -113,6 +148,7 @@ for peer in tockly bareqt; do
     kill -9 "$pid" 2>/dev/null || true
     echo "$peer $(cat "$RAW"/callgrind.$peer.*.1 2>/dev/null | sed -n 's/^summary: //p' | head -n1)" >>"$RAW/instructions.txt"
 done
+[ "$a11y_bus" = 1 ] && a11y_bus false
 
 # --- 3. Idle cost ----------------------------------------------------------------------
 log "idle: ${IDLE_S}s with a reminder planned and without"
@@ -172,8 +208,9 @@ for ((i = 0; i < FIRINGS; i++)); do
     clicked=$(date +%s.%N)
     echo "$i $planned $clicked" >>"$RAW/precision.txt"
     e2e_until 60 overlay_after "$((planned - 1))" || log "reminder $i: no overlay"
-    e2e_until 30 xdotool search --onlyvisible --name '^Notification$' || log "reminder $i: no box"
-    box=$(xdotool search --onlyvisible --name '^Notification$' | head -n1) || true
+    # The box is drawn inside the overlay, which takes its keys.
+    e2e_until 30 e2e_notification || log "reminder $i: no box"
+    box=$(e2e_notification) || true
     [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return
     e2e_until 30 e2e_no_overlay || log "reminder $i: the overlay stayed up"
     echo "$i $(rss "$PROGRAM_PID")" >>"$RAW/precision_rss.txt"
