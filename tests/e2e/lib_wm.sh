@@ -119,3 +119,29 @@ def walk(node):
 walk(json.load(sys.stdin))
 sys.exit(1)' "$PROGRAM_PID" "${1:-}"
 }
+
+# The texts the tables plan reminders with, in $E2E_TMP/text-short, -3000 and -100000.
+wm_write_texts() {
+    python3 - "$E2E_TMP" <<'PY'
+import sys
+words = 'remember to water the plants and call back about the teapot order'.split()
+def text(n):
+    out, i = '', 0
+    while len(out) < n:
+        out += words[i % len(words)] + ' '
+        i += 1
+    return out[:n - 1] + '!'
+for name, n in (('short', 0), ('3000', 3000), ('100000', 100000)):
+    open('%s/text-%s' % (sys.argv[1], name), 'w').write('Tea!' if n == 0 else text(n))
+PY
+}
+
+# Seconds of the processor the program used over $1 seconds, as a percentage of one core.
+wm_cpu_percent() {
+    local before after ticks
+    ticks=$(getconf CLK_TCK)
+    before=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
+    sleep "$1"
+    after=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
+    awk -v b="$before" -v a="$after" -v t="$ticks" -v s="$1" 'BEGIN { printf "%.1f", 100 * (a - b) / t / s }'
+}

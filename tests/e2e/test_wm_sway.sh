@@ -41,18 +41,7 @@ xdotool key Return
 e2e_until 50 no_about || e2e_fail "Enter on About's focused Close did not close it"
 
 # --- "Notification" with a short, a 3 000- and a 100 000-character text ----------------
-python3 - "$E2E_TMP" <<'PY'
-import sys
-words = 'remember to water the plants and call back about the teapot order'.split()
-def text(n):
-    out, i = '', 0
-    while len(out) < n:
-        out += words[i % len(words)] + ' '
-        i += 1
-    return out[:n - 1] + '!'
-for name, n in (('short', 0), ('3000', 3000), ('100000', 100000)):
-    open('%s/text-%s' % (sys.argv[1], name), 'w').write('Tea!' if n == 0 else text(n))
-PY
+wm_write_texts
 # Plans a reminder $2 seconds ahead (3 when left out) with the text of file $1, pasted.
 plan_pasted() {
     wl-copy --paste-once <"$1"
@@ -88,14 +77,6 @@ print(min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)' "${2:-}"
 }
 box_up() { box_on "$1" "${2:-}" >/dev/null; }
 overlay_gone() { wl_shot gone && ! darkened gone; }
-cpu_percent() {
-    local before after ticks
-    ticks=$(getconf CLK_TCK)
-    before=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
-    sleep "$1"
-    after=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
-    awk -v b="$before" -v a="$after" -v t="$ticks" -v s="$1" 'BEGIN { printf "%.1f", 100 * (a - b) / t / s }'
-}
 acknowledge() {
     xdotool key Return
     e2e_until 50 overlay_gone || { wl_keep gone "$1-not-acknowledged"; e2e_fail "$1: one Enter did not acknowledge"; }
@@ -108,7 +89,7 @@ for text in short 3000 100000; do
     wl_keep "notification-$text"
     e2e_log "notification $text: the box at $box"
     centred_on "$box" "0 0 1280 800" 8 || e2e_fail "notification $text: the box at $box is not centred on the screen"
-    cpu=$(cpu_percent 3)
+    cpu=$(wm_cpu_percent 3)
     e2e_log "notification $text: ${cpu}% of a core while the box waits"
     awk -v c="$cpu" 'BEGIN { exit !(c < 2) }' || e2e_fail "notification $text: ${cpu}% of a core while the box waits"
     acknowledge "notification-$text"

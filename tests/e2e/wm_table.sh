@@ -116,18 +116,7 @@ rmdir "$HIVE"
 fi
 
 # --- "Notification" with a short, a 3 000- and a 100 000-character text ----------------
-python3 - "$E2E_TMP" <<'PY'
-import sys
-words = 'remember to water the plants and call back about the teapot order'.split()
-def text(n):
-    out, i = '', 0
-    while len(out) < n:
-        out += words[i % len(words)] + ' '
-        i += 1
-    return out[:n - 1] + '!'
-for name, n in (('short', 0), ('3000', 3000), ('100000', 100000)):
-    open('%s/text-%s' % (sys.argv[1], name), 'w').write('Tea!' if n == 0 else text(n))
-PY
+wm_write_texts
 plan_pasted() {
     xclip -selection clipboard -loops 1 -quiet <"$1" >/dev/null 2>&1 &
     E2E_PIDS+=($!)
@@ -147,15 +136,6 @@ box_geometry() {
         /usr/bin/convert - -crop 1280x700+0+50 +repage -colorspace gray -threshold 50% -format '%@' info: | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\3 \4 \1 \2/' |
         awk '{ print $1, $2 + 50, $3, $4 }'
 }
-# Seconds of the processor the program used over $1 seconds, as a percentage of one core.
-cpu_percent() {
-    local before after ticks
-    ticks=$(getconf CLK_TCK)
-    before=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
-    sleep "$1"
-    after=$(awk '{ print $14 + $15 }' "/proc/$PROGRAM_PID/stat")
-    awk -v b="$before" -v a="$after" -v t="$ticks" -v s="$1" 'BEGIN { printf "%.1f", 100 * (a - b) / t / s }'
-}
 # One Enter, typed without the test giving any window the focus, acknowledges.
 acknowledge() {
     xdotool key Return
@@ -171,7 +151,7 @@ for text in short 3000 100000; do
     [ $((bx + bw / 2 - 640)) -le 8 ] && [ $((640 - bx - bw / 2)) -le 8 ] &&
         [ $((by + bh / 2 - 400)) -le 8 ] && [ $((400 - by - bh / 2)) -le 8 ] ||
         e2e_fail "notification $text: the box at $bx,$by ${bw}x$bh is not centred on the screen"
-    cpu=$(cpu_percent 3)
+    cpu=$(wm_cpu_percent 3)
     e2e_log "notification $text: ${cpu}% of a core while the box waits"
     awk -v c="$cpu" 'BEGIN { exit !(c < 2) }' || e2e_fail "notification $text: ${cpu}% of a core while the box waits"
     acknowledge "notification-$text"
