@@ -17,6 +17,7 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QStringTokenizer>
@@ -417,7 +418,12 @@ int messageBox(const QString& text, const QString& title, MessageIcon icon,
         host = nullptr;
 
     const PixmapCacheOff uncached; // declared before the box: outlives it
-    OwnedBox box(owner, host);
+    // On the heap: a box drawn in its host is the host's child, and the program may end
+    // from inside the box's loop (the session's end, the tray's Exit) by destroying the
+    // host, which then deletes the box; a box on this stack would be freed as if on the heap.
+    const QPointer<OwnedBox> made = new OwnedBox(owner, host);
+    const auto release = qScopeGuard([made] { delete made.data(); });
+    OwnedBox& box = *made;
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setWindowTitle(title);
     box.setTextFormat(Qt::PlainText);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The program starts with its main window and ends with exit code 0 when the window
-# is closed and on SIGTERM.
+# is closed and on SIGTERM, also while a reminder's message is open.
 source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop
 
@@ -16,6 +16,14 @@ xdotool windowactivate --sync "$main" key --clearmodifiers alt+F4
 e2e_expect_exit 0
 
 e2e_start
+kill -TERM "$PROGRAM_PID"
+e2e_expect_exit 0
+
+# Ended (as by the session's end) from inside the message's loop: the message, drawn in
+# the overlay, goes with the overlay's window.
+e2e_start
+e2e_plan_reminder "$(date -d '+3 seconds' +%H:%M:%S)" "Tea"
+e2e_until 100 e2e_notification || e2e_fail "no message"
 kill -TERM "$PROGRAM_PID"
 e2e_expect_exit 0
 e2e_pass
