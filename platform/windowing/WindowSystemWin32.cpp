@@ -1,19 +1,15 @@
-// Windows: owned windows, tool windows off the task bar, and the button state as the
-// system has it, and whether the desktop is composed. Qt itself makes a window topmost
-// and layered.
+// Windows: tool windows off the task bar, the button state as the system has it, and
+// whether the desktop is composed (the rest: WindowSystemPlain.cpp). Qt itself makes
+// windows topmost, layered and owned.
 
 #include "platform/windowing/WindowSystemOverride.h"
 
 #include <QWidget>
-#include <QWindow>
 
 #include <windows.h>
 #include <dwmapi.h>
 
 namespace platform {
-
-void setWindowFunctions(QWidget*, int) {}
-void setModalState(QWidget*) {}
 
 void setSkipTaskbar(QWidget* window)
 {
@@ -22,26 +18,9 @@ void setSkipTaskbar(QWidget* window)
     SetWindowLongPtrW(hwnd, GWL_EXSTYLE, (style | WS_EX_TOOLWINDOW) & ~LONG_PTR(WS_EX_APPWINDOW));
 }
 
-void setOwner(QWidget* window, QWidget* owner)
-{
-    if (window->windowHandle())
-        window->windowHandle()->setTransientParent(owner ? owner->windowHandle() : nullptr);
-}
-
-// A window brought to the front comes to the user's virtual desktop by itself.
-void bringToCurrentDesktop(QWidget*) {}
-void activateForUser(QWidget* window) { window->activateWindow(); }
-
-QMargins expectedFrameMargins(QWidget*) { return {}; }
-QMargins frameExtents(QWidget*) { return {}; }
-QRect geometryOnScreen(QWidget* window) { return window->geometry(); }
-QRect outerGeometryOnScreen(QWidget* window) { return window->frameGeometry(); }
-
 // Windows' move loop reads the release from the input queue: a press handled late still
 // ends its move.
 bool leftButtonDown() { return true; }
-
-void watchWindowSystem() {}
 
 bool desktopComposited()
 {
