@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "platform/dialogs/ErrorReport.h"
+#include "platform/fonts/FontTables.h"
 #include "platform/TimeFormat.h"
 
 #include <QApplication>
@@ -135,7 +136,9 @@ namespace {
 // a font that says nothing.
 bool fontWantsGreyAt(const QFont& font, int ppem)
 {
-    const QByteArray gasp = QRawFont::fromFont(font).fontTable("gasp");
+    // The program's own font files answer from their tables; any other font is loaded.
+    const std::optional<QByteArray> registered = registeredGasp(font);
+    const QByteArray gasp = registered ? *registered : QRawFont::fromFont(font).fontTable("gasp");
     const auto word = [&gasp](qsizetype at) {
         return at + 1 < gasp.size() ? (uchar(gasp[at]) << 8) | uchar(gasp[at + 1]) : -1;
     };
@@ -163,7 +166,7 @@ void followFontsSizeAdvice(QFont& font)
     QFont crisp = font;
     crisp.setStyleStrategy(QFont::NoAntialias);
     crisp.setHintingPreference(QFont::PreferFullHinting);
-    // Asking loads the font. On a screen of one pixel a point the windows' text is drawn
+    // Asking may load the font. On a screen of one pixel a point the windows' text is drawn
     // crisp (small Tahoma asks for it, and a control's font that says nothing takes it from
     // its window), so the crisp form is the one asked: the text is then drawn with the font
     // the question loaded, not with a second one loaded for it.

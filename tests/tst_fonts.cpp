@@ -8,13 +8,17 @@
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "platform/Clock.h"
+#include "platform/Controls.h"
 #include "platform/TimeFormat.h"
+#include "platform/fonts/FontTables.h"
 #include "theme/Theme.h"
 #ifdef TOCKLY_FREETYPE_REFERENCE
 #include "tools/FreeTypeText.h"
 #endif
 
+#include <QBuffer>
 #include <QFile>
+#include <QRawFont>
 #include <QtTest>
 
 #include <functional>
@@ -137,6 +141,52 @@ private slots:
         }
         QCOMPARE(got, expected);
 #endif
+    }
+
+    // What the program reads from its own font files is what the toolkit finds in the face
+    // it draws with, for each face and size the windows use.
+    void fontFilesAnswerAsTheLoadedFont_data()
+    {
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("11 px") << 11 << false;
+        QTest::newRow("11 px, bold") << 11 << true;
+        QTest::newRow("29 px") << 29 << false;
+    }
+    void fontFilesAnswerAsTheLoadedFont()
+    {
+        QFETCH(int, pixels);
+        QFETCH(bool, bold);
+        if (!QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
+            QSKIP("no Tahoma here (fonts-wine)");
+        QFont font = platform::pixelFont(QStringLiteral("Tahoma"), pixels);
+        font.setBold(bold);
+        const std::optional<QByteArray> read = platform::registeredGasp(font);
+        QVERIFY(read);
+        QVERIFY(!read->isEmpty());
+        QCOMPARE(*read, QRawFont::fromFont(font).fontTable("gasp"));
+        QVERIFY(!platform::registeredGasp(QFont(QStringLiteral("No Such Family"))));
+    }
+
+    // Files that are not whole fonts give no table, and nothing is read outside them.
+    void oddFontFilesGiveNoTable_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray header = QByteArray::fromHex("00010000" "0001" "0000000000000000");
+        const QByteArray record = QByteArrayLiteral("gasp") + QByteArray::fromHex("00000000");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("not a font") << QByteArrayLiteral("GIF89a, not a font at all");
+        QTest::newRow("directory cut short") << header + record;
+        QTest::newRow("table past the end") << header + record + QByteArray::fromHex("0000001c" "00000100") + QByteArray(8, 0);
+        QTest::newRow("offset overflowing") << header + record + QByteArray::fromHex("ffffffff" "00000010");
+        QTest::newRow("65535 tables, none there") << QByteArray::fromHex("00010000" "ffff" "0000000000000000");
+    }
+    void oddFontFilesGiveNoTable()
+    {
+        QFETCH(QByteArray, bytes);
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(platform::fontFileTable(file, "gasp"), QByteArray());
     }
 
     // Large titles are drawn with grey levels as their font asks, although the window's

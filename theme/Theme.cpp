@@ -7,10 +7,10 @@
 #include "platform/Form.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/fonts/FontFiles.h"
+#include "platform/fonts/FontTables.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFontDatabase>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <memory>
@@ -23,7 +23,7 @@ std::optional<StyleData> g_style;
 
 void registerFonts() {
     for (const QString& file : platform::themeFontFiles())
-        QFontDatabase::addApplicationFont(file);
+        platform::addFontFile(file);
 }
 
 bool trySetStyle(const QString& name) {
