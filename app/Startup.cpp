@@ -18,21 +18,21 @@ namespace app {
 
 namespace {
 
-QIcon programIcon()
+QList<QImage> programIcon()
 {
-    QIcon icon;
+    QList<QImage> pictures;
     QList<QSize> sizes;
     for (const QImage& image : platform::findImages(QStringLiteral("ICON"), QStringLiteral("MAINICON"), "ICO")) {
-        icon.addPixmap(QPixmap::fromImage(image));
+        pictures.append(image);
         sizes.append(image.size());
     }
     // The twice-as-large drawings add the sizes the icon lacks (256 and 96 px).
     for (const QImage& image :
          platform::findImages(QStringLiteral("ICON"), QStringLiteral("MAINICON@2x"), "ICO")) {
         if (!sizes.contains(image.size()))
-            icon.addPixmap(QPixmap::fromImage(image));
+            pictures.append(image);
     }
-    return icon;
+    return pictures;
 }
 
 // Gives the program its icon once the main window is on the screen. The icon belongs to
@@ -51,9 +51,10 @@ protected:
             watched->removeEventFilter(this);
             // After the expose is through, with the first frame.
             QTimer::singleShot(0, qApp, [] {
-                platform::Application::setWindowIcon(programIcon());
-                // The last of start-up: what its reading and decoding freed goes back.
-                platform::giveBackFreedMemory();
+                platform::Application::setWindowIcon(platform::iconMadeWhenAsked(programIcon));
+                // The last of start-up: what its reading and decoding freed goes back,
+                // the icon's pictures too once the window system has them.
+                QTimer::singleShot(0, qApp, [] { platform::giveBackFreedMemory(); });
             });
             deleteLater();
         }
@@ -94,7 +95,7 @@ int run(platform::Application& application)
     if (QWindow* window = Form1->windowHandle())
         new IconOnceShown(window);
     else
-        platform::Application::setWindowIcon(programIcon());
+        platform::Application::setWindowIcon(platform::iconMadeWhenAsked(programIcon));
     return application.run();
 }
 

@@ -46,6 +46,8 @@ Image::Image(QWidget* parent) : QWidget(parent) {}
 void Image::setPicture(const QImage& picture, std::function<QImage()> sharp)
 {
     m_picture = picture;
+    m_canvas.clear();
+    m_canvasSize = QSize();
     m_makeSharp = std::move(sharp);
     m_sharp = QImage();
     m_scaled = QImage();
@@ -78,21 +80,40 @@ QImage Image::pictureFor(qreal devicePixelRatio) const
     return m_scaled;
 }
 
-QImage& Image::canvas()
+QImage Image::picture() const
 {
-    if (m_picture.isNull()) {
-        m_picture = QImage(size(), QImage::Format_RGB32);
-        m_picture.fill(Qt::white);
-    }
-    return m_picture;
+    if (m_canvasSize.isEmpty())
+        return m_picture;
+    QImage sheet(m_canvasSize, QImage::Format_RGB32);
+    QPainter painter(&sheet);
+    drawCanvas(painter);
+    return sheet;
+}
+
+QPaintDevice& Image::canvas()
+{
+    if (!m_picture.isNull())
+        return m_picture;
+    if (m_canvasSize.isEmpty())
+        m_canvasSize = size();
+    return m_canvas.emplace_back();
+}
+
+void Image::drawCanvas(QPainter& painter) const
+{
+    painter.setClipRect(QRect(QPoint(0, 0), m_canvasSize));
+    painter.fillRect(QRect(QPoint(0, 0), m_canvasSize), Qt::white);
+    for (const QPicture& drawing : m_canvas)
+        painter.drawPicture(0, 0, drawing);
 }
 
 void Image::paintEvent(QPaintEvent*)
 {
-    if (m_picture.isNull())
-        return;
     QPainter painter(this);
-    painter.drawImage(QPoint(0, 0), pictureFor(devicePixelRatioF()));
+    if (!m_canvasSize.isEmpty())
+        drawCanvas(painter);
+    else if (!m_picture.isNull())
+        painter.drawImage(QPoint(0, 0), pictureFor(devicePixelRatioF()));
 }
 
 Label::Label(const QString& text, QWidget* parent) : QLabel(text, parent)

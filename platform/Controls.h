@@ -7,8 +7,10 @@
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QPicture>
 #include <QWidget>
 #include <functional>
+#include <list>
 #include <optional>
 
 namespace platform {
@@ -42,8 +44,12 @@ public:
     // The sharp version is made by `sharp` when a dense screen first asks for it: on a
     // screen of one pixel a point it is never decoded.
     void setPicture(const QImage& picture, std::function<QImage()> sharp = {});
-    const QImage& picture() const { return m_picture; }
-    QImage& canvas();
+    // What the image shows at one pixel a point: its picture, or its canvas drawn out.
+    QImage picture() const;
+    // Where to draw: the picture, or without one a white sheet of the control's size.
+    // The sheet keeps what is drawn on it as drawing, not pixels, so a large sheet with a
+    // few lines on it costs next to nothing; drawings on it add up as on paper.
+    QPaintDevice& canvas();
     // What is drawn at that many device pixels a point.
     QImage pictureFor(qreal devicePixelRatio) const;
 
@@ -53,7 +59,11 @@ protected:
 private:
     const QImage& sharp() const;
 
+    void drawCanvas(QPainter& painter) const;
+
     QImage m_picture;
+    QSize m_canvasSize;
+    std::list<QPicture> m_canvas;
     mutable std::function<QImage()> m_makeSharp;
     mutable QImage m_sharp;
     mutable QImage m_scaled;

@@ -4,6 +4,7 @@
 #include <QIconEngine>
 #include <QImageReader>
 #include <QPainter>
+#include <QTimer>
 #include <QtEndian>
 
 #include <memory>
@@ -157,6 +158,89 @@ private:
     std::shared_ptr<Shared> m_shared;
 };
 
+// Pictures made whenever asked and let go once the event loop is back; only their sizes
+// stay known. Pixmaps are made here, not by a QIcon, whose engine would keep each one it
+// hands out in the pixmap cache. Copies of the icon share it.
+class MadeWhenAsked : public QIconEngine {
+public:
+    struct Shared {
+        std::function<QList<QImage>()> make;
+        std::optional<QList<QImage>> pictures;
+        std::optional<QList<QSize>> sizes;
+    };
+    explicit MadeWhenAsked(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPixmap drawn = pixmap(rect.size() * painter->device()->devicePixelRatio(), mode, state);
+        const QSize size = drawn.size().scaled(rect.size(), Qt::KeepAspectRatio);
+        painter->drawPixmap(QRect(QPoint(), size).translated(rect.center() - QRect(QPoint(), size).center()), drawn);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QImage* best = nearest(size);
+        if (!best)
+            return {};
+        const QSize fitted = actualSizeOf(*best, size);
+        return QPixmap::fromImage(best->size() == fitted ? *best
+                                                        : best->scaled(fitted, Qt::KeepAspectRatio,
+                                                                       Qt::SmoothTransformation));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const QImage* best = nearest(size);
+        return best ? actualSizeOf(*best, size) : QSize();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        if (!m_shared->sizes) {
+            QList<QSize> sizes;
+            for (const QImage& picture : pictures())
+                sizes.append(picture.size());
+            m_shared->sizes = sizes;
+        }
+        return *m_shared->sizes;
+    }
+    bool isNull() override { return availableSizes(QIcon::Normal, QIcon::Off).isEmpty(); }
+    QString key() const override { return QStringLiteral("tockly.madeWhenAsked"); }
+    QIconEngine* clone() const override { return new MadeWhenAsked(m_shared); }
+
+private:
+    static QSize actualSizeOf(const QImage& picture, const QSize& asked)
+    {
+        const QSize size = picture.size();
+        return size.width() > asked.width() || size.height() > asked.height()
+                   ? size.scaled(asked, Qt::KeepAspectRatio)
+                   : size;
+    }
+    // The smallest picture at least as large as asked, or else the largest.
+    const QImage* nearest(const QSize& asked)
+    {
+        const QImage* best = nullptr;
+        for (const QImage& picture : pictures()) {
+            const bool fits = picture.width() >= asked.width() && picture.height() >= asked.height();
+            const bool bestFits = best && best->width() >= asked.width() && best->height() >= asked.height();
+            if (!best || (fits && (!bestFits || picture.width() < best->width())) ||
+                (!fits && !bestFits && picture.width() > best->width()))
+                best = &picture;
+        }
+        return best;
+    }
+    const QList<QImage>& pictures()
+    {
+        if (!m_shared->pictures) {
+            m_shared->pictures = m_shared->make();
+            // All the sizes a window system asks for in one go come from one making.
+            QTimer::singleShot(0, [weak = std::weak_ptr<Shared>(m_shared)] {
+                if (const auto shared = weak.lock())
+                    shared->pictures.reset();
+            });
+        }
+        return *m_shared->pictures;
+    }
+    std::shared_ptr<Shared> m_shared;
+};
+
 } // namespace
 
 QIcon iconMadeWhenNeeded(std::function<QIcon()> make)
@@ -164,6 +248,13 @@ QIcon iconMadeWhenNeeded(std::function<QIcon()> make)
     auto shared = std::make_shared<MadeWhenNeeded::Shared>();
     shared->make = std::move(make);
     return QIcon(new MadeWhenNeeded(std::move(shared)));
+}
+
+QIcon iconMadeWhenAsked(std::function<QList<QImage>()> make)
+{
+    auto shared = std::make_shared<MadeWhenAsked::Shared>();
+    shared->make = std::move(make);
+    return QIcon(new MadeWhenAsked(std::move(shared)));
 }
 
 } // namespace platform

@@ -28,4 +28,9 @@ QList<QImage> decodeWithQt(const QByteArray& data, const char* format);
 // pictures, all sizes of them, are decoded only once the icon is to be shown.
 QIcon iconMadeWhenNeeded(std::function<QIcon()> make);
 
+// An icon of the pictures `make` gives, made whenever something asks and let go as soon
+// as the event loop is back: for an icon handed to the window system in all its sizes
+// when a window is made, whose pictures would otherwise stay in memory for nothing.
+QIcon iconMadeWhenAsked(std::function<QList<QImage>()> make);
+
 } // namespace platform

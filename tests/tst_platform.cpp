@@ -9,6 +9,7 @@
 #include "platform/Controls.h"
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/Exception.h"
+#include "platform/Pictures.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/dialogs/MessageBoxText.h"
 #include "platform/TextBox.h"
@@ -19,6 +20,7 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
@@ -481,6 +483,62 @@ private slots:
         LocaleScope scope("C.UTF-8");
         TimeFormatter::setPatternForTest(pattern);
         QCOMPARE(TimeFormatter::format(QTime(14, 30, 5)), text);
+    }
+
+    // Drawn on, an image without a picture is a white sheet of its size at the time, and
+    // what is drawn on it adds up, as on paper; drawing outside the sheet is cut off.
+    void canvasKeepsWhatIsDrawnOnIt()
+    {
+        QWidget window;
+        auto* image = new Image(&window);
+        image->resize(6, 4);
+        {
+            QPainter painter(&image->canvas());
+            painter.fillRect(0, 0, 2, 1, Qt::red);
+        }
+        {
+            QPainter painter(&image->canvas());
+            painter.fillRect(4, 3, 10, 10, Qt::blue);
+        }
+        image->resize(20, 20);
+        QImage expected(6, 4, QImage::Format_RGB32);
+        expected.fill(Qt::white);
+        expected.setPixelColor(0, 0, Qt::red);
+        expected.setPixelColor(1, 0, Qt::red);
+        expected.setPixelColor(4, 3, Qt::blue);
+        expected.setPixelColor(5, 3, Qt::blue);
+        QCOMPARE(image->picture(), expected);
+        QCOMPARE(image->grab(QRect(0, 0, 6, 4)).toImage().convertToFormat(QImage::Format_RGB32), expected);
+    }
+
+    // An icon made whenever asked: every size a window system asks for in one go comes
+    // from one making, nothing of it is kept once the event loop is back, and sizes it
+    // lacks are drawn from the nearest larger picture.
+    void iconMadeWhenAskedKeepsNothing()
+    {
+        int made = 0;
+        const QIcon icon = iconMadeWhenAsked([&made] {
+            ++made;
+            QList<QImage> pictures;
+            for (int n : {16, 32, 64}) {
+                pictures.append(QImage(n, n, QImage::Format_ARGB32_Premultiplied));
+                pictures.last().fill(QColor(n, 0, 0));
+            }
+            return pictures;
+        });
+        QCOMPARE(icon.availableSizes(), QList<QSize>({{16, 16}, {32, 32}, {64, 64}}));
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.pixmap(QSize(32, 32)).toImage().pixelColor(5, 5), QColor(32, 0, 0));
+        QCOMPARE(icon.pixmap(QSize(24, 24)).size(), QSize(24, 24));
+        QCOMPARE(icon.pixmap(QSize(24, 24)).toImage().pixelColor(5, 5), QColor(32, 0, 0));
+        QCOMPARE(icon.pixmap(QSize(128, 128)).size(), QSize(64, 64));
+        QCOMPARE(made, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(icon.availableSizes().size(), 3);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(made, 1); // sizes stay known
+        QCOMPARE(icon.pixmap(QSize(16, 16)).toImage().pixelColor(5, 5), QColor(16, 0, 0));
+        QCOMPARE(made, 2);
     }
 
     // A picture's sharp version is made when a dense screen first asks for it, once; a
