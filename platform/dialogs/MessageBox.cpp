@@ -136,12 +136,14 @@ void fitTextToScreen(QMessageBox& box, const QRect& area)
     label->hide();
 }
 
-// The width a window manager's title bar needs for the title. Title bars draw it in a
-// bold face, often larger than a window's text, beside buttons (window menu, minimize,
-// maximize, close) about as wide as the bar is tall, and many centre it, so the
-// buttons on one side take as much room again on the other. Estimated generously,
-// with no knowledge of the window manager at hand: the desktop's title font, bold and
-// at least 11 points, and room for three buttons on each side of the title.
+// The width a window manager's title bar needs for the title. Title bars draw it in the
+// desktop's title font, often larger than a window's text and often bold, beside buttons
+// (window menu, minimize, maximize, close) about as wide as the bar is tall, and many
+// centre it, so the buttons on one side take as much room again on the other. Estimated
+// generously, with no knowledge of the window manager at hand: the desktop's title font
+// at least 11 points, and room for three buttons on each side of the title, which also
+// covers a bold face's wider letters. The face is the desktop's own, not made bold here:
+// a bold face of its own would be one more font file held for every box.
 QFont titleFont()
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
@@ -149,7 +151,6 @@ QFont titleFont()
         font.setPointSizeF(qMax(font.pointSizeF(), 11.0));
     else
         font.setPixelSize(qMax(font.pixelSize(), 15));
-    font.setBold(true);
     return font;
 }
 int titleBarHeight() { return QFontMetrics(titleFont()).height() + 8; }
