@@ -149,6 +149,32 @@ if instr:
         v = instr.get(peer)
         md.append(f"| {label} | {v / 1e6:.1f} |" if v else f"| {label} | n/a |")
     md.append(f"\nRatio: {fr(r_i)}" + (f"; with the accessibility bus on: {fr(r_ia)}" if r_ia else "") + ".\n")
+    # Where the two programs' instructions went, by the file the code lives in.
+    by_file = {}
+    for l in lines("instructions_by_file.txt"):
+        peer, count, name = l.split(maxsplit=2)
+        if peer in ("tockly", "bareqt"):
+            f = name.rsplit("/", 1)[-1]
+            f = ("the program itself" if f in ("tockly", "tockly_bench_bareqt", "inlined")
+                 else f.split(".so")[0])
+            by_file.setdefault(f, {}).setdefault(peer, 0)
+            by_file[f][peer] += int(count)
+    if by_file:
+        md.append("The same instructions by the file whose code ran them (each function's own, "
+                  "`callgrind_annotate`), largest differences first:\n")
+        md.append("| Code in | Tockly, M | A bare Qt window, M | Difference, M |\n|---|---|---|---|")
+        rows = sorted(by_file.items(),
+                      key=lambda kv: -abs(kv[1].get("tockly", 0) - kv[1].get("bareqt", 0)))
+        rest = [0, 0]
+        for f, v in rows:
+            t, b = v.get("tockly", 0), v.get("bareqt", 0)
+            if abs(t - b) < 2e5:
+                rest[0] += t
+                rest[1] += b
+                continue
+            md.append(f"| {f} | {t / 1e6:.1f} | {b / 1e6:.1f} | {(t - b) / 1e6:+.1f} |")
+        md.append(f"| everything else | {rest[0] / 1e6:.1f} | {rest[1] / 1e6:.1f} | "
+                  f"{(rest[0] - rest[1]) / 1e6:+.1f} |\n")
 for k, label in MEASURES:
     r = ratio(k, "tockly", "bareqt")
     goals.append((f"{label.capitalize()} within 1.1 × a bare Qt window", f"{r:.2f} ×" if r else "n/a",

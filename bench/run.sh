@@ -147,6 +147,21 @@ for peer in "${counted[@]}"; do
     sleep 1
     kill -9 "$pid" 2>/dev/null || true
     echo "$peer $(cat "$RAW"/callgrind.$peer.*.1 2>/dev/null | sed -n 's/^summary: //p' | head -n1)" >>"$RAW/instructions.txt"
+    # Where they went: each function's own instructions, summed by the file it lives in
+    # (functions inlined from headers have no file of their own: the loader's, the C
+    # library's, or the program's).
+    for dump in "$RAW"/callgrind.$peer.*.1; do
+        [ -f "$dump" ] || continue
+        callgrind_annotate --auto=no --threshold=100 "$dump" 2>/dev/null | awk -v peer="$peer" '
+            /^ *[0-9,]+ \([ 0-9.]+%\)  / && !/PROGRAM TOTALS/ {
+                n = $1; gsub(",", "", n); rest = $0; sub(/^[^)]*\)  /, "", rest)
+                if (match(rest, /\[[^]]*\]$/)) f = substr(rest, RSTART + 1, RLENGTH - 2)
+                else if (rest ~ /^\.\/elf\//) f = "ld-linux-x86-64.so"
+                else if (rest ~ /^\.\//) f = "libc.so"
+                else f = "inlined"
+                sum[f] += n }
+            END { for (f in sum) print peer, sum[f], f }' >>"$RAW/instructions_by_file.txt"
+    done
 done
 [ "$a11y_bus" = 1 ] && a11y_bus false
 
