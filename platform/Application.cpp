@@ -7,12 +7,17 @@
 #include "platform/windowing/WindowSystem.h"
 
 #include <QHelpEvent>
+#include <QtPlugin>
 #include <QToolTip>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+// PNG icons read without asking every image plugin first (PngIconEngine.cpp); here, where
+// every program with an application object links it in.
+Q_IMPORT_PLUGIN(PngIconEnginePlugin)
 
 namespace platform {
 

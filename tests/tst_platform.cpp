@@ -18,6 +18,7 @@
 
 #include <QAccessible>
 #include <QDateTimeEdit>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <clocale>
@@ -539,6 +541,49 @@ private slots:
         QCOMPARE(made, 1); // sizes stay known
         QCOMPARE(icon.pixmap(QSize(16, 16)).toImage().pixelColor(5, 5), QColor(16, 0, 0));
         QCOMPARE(made, 2);
+    }
+
+    // Icons from PNG files, the style's standard ones among them, are read by Qt's PNG
+    // reader alone: no image plugin is loaded for them (seen in the process's mappings),
+    // the pixels are the file's, and a file that cannot be read makes a null icon.
+    void pngIconsReadWithoutImagePlugins()
+    {
+        const auto pluginsLoaded = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+        };
+        if (!QFile::exists(QStringLiteral("/proc/self/maps")))
+            QSKIP("no /proc here");
+        if (pluginsLoaded())
+            QSKIP("an image plugin was loaded before this test");
+        const QPixmap ok = QApplication::style()->standardIcon(QStyle::SP_DialogOkButton).pixmap(QSize(16, 16));
+        QVERIFY(!ok.isNull());
+        QVERIFY(!pluginsLoaded());
+
+        QTemporaryDir dir;
+        QImage picture(3, 2, QImage::Format_ARGB32);
+        picture.fill(QColor(10, 200, 30));
+        picture.setPixelColor(2, 1, QColor(250, 0, 0));
+        const QString png = dir.filePath(QStringLiteral("icon.png"));
+        QVERIFY(picture.save(png, "PNG"));
+        QCOMPARE(QIcon(png).pixmap(QSize(3, 2)).toImage().convertToFormat(QImage::Format_ARGB32), picture);
+        QCOMPARE(QIcon(png).availableSizes(), QList<QSize>({QSize(3, 2)}));
+        QVERIFY(QIcon(dir.filePath(QStringLiteral("missing.png"))).isNull());
+
+        // Given in sizes, a file is read when a size it is the best for is first asked.
+        QIcon sized;
+        for (int n : {16, 32}) {
+            QImage square(n, n, QImage::Format_RGB32);
+            square.fill(QColor(n, 0, 0));
+            QVERIFY(square.save(dir.filePath(QStringLiteral("%1.png").arg(n)), "PNG"));
+            sized.addFile(dir.filePath(QStringLiteral("%1.png").arg(n)), QSize(n, n));
+        }
+        QCOMPARE(sized.availableSizes(), QList<QSize>({QSize(16, 16), QSize(32, 32)}));
+        QCOMPARE(sized.pixmap(QSize(16, 16)).toImage().pixelColor(0, 0), QColor(16, 0, 0));
+        QImage changed(32, 32, QImage::Format_RGB32);
+        changed.fill(Qt::blue);
+        QVERIFY(changed.save(dir.filePath(QStringLiteral("32.png")), "PNG"));
+        QCOMPARE(sized.pixmap(QSize(24, 24)).toImage().pixelColor(0, 0), QColor(Qt::blue));
     }
 
     // A picture's sharp version is made when a dense screen first asks for it, once; a
