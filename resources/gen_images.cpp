@@ -7,6 +7,7 @@
 // blended straight into the beige.
 
 #include "IconWriter.h"
+#include "PngWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -286,8 +287,11 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
 
-    bool ok = headerBand().save(out.filePath(QStringLiteral("PNG_TOP_BG.png")), "PNG");
-    ok = ok && headerBand(2).save(out.filePath(QStringLiteral("PNG_TOP_BG@2x.png")), "PNG");
+    // Decoded at every start: written for decoding quickly (unfiltered rows, and of zlib's
+    // levels the one that inflated fastest here), no larger than Qt's writer makes them.
+    constexpr int kHeaderLevel = 3;
+    bool ok = write(out.filePath(QStringLiteral("PNG_TOP_BG.png")), rgbPngFile(headerBand(), kHeaderLevel));
+    ok = ok && write(out.filePath(QStringLiteral("PNG_TOP_BG@2x.png")), rgbPngFile(headerBand(2), kHeaderLevel));
     const QImage tray = smallIcon();
     ok = ok && write(out.filePath(QStringLiteral("TRAYICON.ico")), icoFile({tray}));
     // The tray icon at the sizes panels ask for, at one and two pixels a point.
