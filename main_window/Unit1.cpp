@@ -69,11 +69,9 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     Shape1->setBrushRole(QPalette::Dark); // the button-shadow colour
 
     Label2 = makeLabel(client, "Label2", QStringLiteral("Text of the notification"), {17, 146});
-    Label7 = makeLabel(client, "Label7", QStringLiteral("Status:"), {17, 70});
     QFont bold = font();
     bold.setBold(true);
-    Label7->setFont(bold);
-    Label7->setCaption(Label7->text());
+    Label7 = makeLabel(client, "Label7", QStringLiteral("Status:"), {17, 70}, bold);
     Label_status = makeLabel(client, "Label_status", QStringLiteral("empty"), {63, 70});
     Label1 = makeLabel(client, "Label1", QStringLiteral("Notification time"), {17, 96});
     Label5 = makeLabel(client, "Label5", QStringLiteral("(hours : minutes : seconds)"), {97, 96});
@@ -86,15 +84,13 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     image_top_logotype->setGeometry(0, 0, 500, 56);
     image_top_logotype->setAccessibleName(QStringLiteral("Tockly header"));
 
-    Label3 = makeLabel(client, "Label3", QStringLiteral("Tockly"), {63, 11});
-    Label3->setFont(platform::pixelFont(QStringLiteral("Tahoma"), 29));
-    Label3->setCaption(Label3->text());
+    Label3 = makeLabel(client, "Label3", QStringLiteral("Tockly"), {63, 11},
+                       platform::pixelFont(QStringLiteral("Tahoma"), 29));
 
-    label_test_play_sound = makeLabel(client, "label_test_play_sound", QStringLiteral("Play sound"), {165, 200});
     QFont underlined = font();
     underlined.setUnderline(true);
-    label_test_play_sound->setFont(underlined);
-    label_test_play_sound->setCaption(label_test_play_sound->text());
+    label_test_play_sound =
+        makeLabel(client, "label_test_play_sound", QStringLiteral("Play sound"), {165, 200}, underlined);
     label_test_play_sound->setCursor(Qt::PointingHandCursor);
 
     // Window controls, above all of the above.

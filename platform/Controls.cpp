@@ -125,7 +125,27 @@ void Label::setCaption(const QString& caption)
 {
     setText(caption);
     if (m_autoSize)
-        resize(sizeHint());
+        resize(fittedSize());
+}
+
+QSize Label::fittedSize() const
+{
+    // QLabel's size hint lays the text out three times (for its own width, for one line
+    // and for the narrowest width) and keeps the other two for its minimum size. For plain
+    // text that is not wrapped one layout gives the hint, the same way QLabel computes it.
+    constexpr Qt::TextInteractionFlags kTextControl =
+        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
+    const bool oneLayout = textFormat() == Qt::PlainText && !wordWrap() && !buddy() && indent() <= 0 &&
+                           (indent() == 0 || frameWidth() == 0) && !(textInteractionFlags() & kTextControl);
+    if (!oneLayout)
+        return sizeHint();
+    const QMargins contents = contentsMargins();
+    const int extraWidth = 2 * margin() + contents.left() + contents.right();
+    const int extraHeight = 2 * margin() + contents.top() + contents.bottom();
+    // Without centring, as QLabel measures, so that no half pixel is rounded.
+    const int flags = (alignment() | Qt::TextExpandTabs) & ~(Qt::AlignVCenter | Qt::AlignHCenter);
+    const QRect box = fontMetrics().boundingRect(0, 0, 2000 - extraWidth, 2000, flags, text());
+    return QSize(box.width() + extraWidth, box.height() + extraHeight).expandedTo(minimumSize());
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event)
@@ -202,10 +222,13 @@ void followFontsSizeAdvice(QFont& font)
     }
 }
 
-Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at)
+Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at,
+                 const std::optional<QFont>& font)
 {
-    auto* label = new Label(caption, parent);
+    auto* label = new Label(QString(), parent);
     label->setObjectName(QLatin1String(name));
+    if (font)
+        label->setFont(*font); // before the text, which is measured in it
     label->move(at);
     label->setCaption(caption);
     return label;

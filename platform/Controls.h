@@ -79,6 +79,8 @@ public:
     void setCaption(const QString& caption);
     QString caption() const { return text(); }
     void setAutoSize(bool autoSize) { m_autoSize = autoSize; }
+    // The size the label takes when it sizes itself to its text: its size hint.
+    QSize fittedSize() const;
 
 signals:
     void clicked();
@@ -161,6 +163,7 @@ QFont pixelFont(const QString& family, int pixelSize);
 void followFontsSizeAdvice(QFont& font);
 
 // A label at `at` that sizes itself to its text, named for tests and lookups.
-Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at);
+Label* makeLabel(QWidget* parent, const char* name, const QString& caption, QPoint at,
+                 const std::optional<QFont>& font = std::nullopt);
 
 } // namespace platform

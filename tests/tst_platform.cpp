@@ -637,6 +637,65 @@ private slots:
         }
     }
 
+    // A label that sizes itself measures its text once; the size must still be QLabel's
+    // own hint, for any text, font and spacing, and for the labels measured another way.
+    void labelFitsItsTextAsQLabelDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<bool>("bold");
+        QTest::addColumn<std::function<void(Label&)>>("setUp");
+        const std::function<void(Label&)> none = [](Label&) {};
+        QTest::newRow("plain") << QStringLiteral("Notification time") << 11 << false << none;
+        QTest::newRow("bold") << QStringLiteral("Status:") << 11 << true << none;
+        QTest::newRow("large") << QStringLiteral("Tockly") << 29 << false << none;
+        QTest::newRow("empty") << QString() << 11 << false << none;
+        QTest::newRow("tab, ampersand, two lines") << QStringLiteral("a\tb & c\nsecond line") << 11 << false << none;
+        QTest::newRow("mixed scripts") << QStringLiteral("茶 at 4 — שעה ארבע") << 11 << false << none;
+        QTest::newRow("margins") << QStringLiteral("Play sound") << 11 << false
+                                 << std::function<void(Label&)>([](Label& l) {
+                                        l.setMargin(3);
+                                        l.setContentsMargins(1, 2, 5, 7);
+                                    });
+        QTest::newRow("right, top") << QStringLiteral("empty") << 11 << false
+                                    << std::function<void(Label&)>([](Label& l) {
+                                           l.setAlignment(Qt::AlignRight | Qt::AlignTop);
+                                           l.setIndent(0);
+                                       });
+        QTest::newRow("centred, minimum size") << QStringLiteral("Start") << 11 << false
+                                               << std::function<void(Label&)>([](Label& l) {
+                                                      l.setAlignment(Qt::AlignCenter);
+                                                      l.setMinimumSize(30, 30);
+                                                  });
+        // Measured through QLabel itself.
+        QTest::newRow("framed") << QStringLiteral("Status:") << 11 << false
+                                << std::function<void(Label&)>([](Label& l) { l.setFrameShape(QFrame::Box); });
+        QTest::newRow("indented") << QStringLiteral("Status:") << 11 << false
+                                  << std::function<void(Label&)>([](Label& l) { l.setIndent(9); });
+        QTest::newRow("wrapped") << QStringLiteral("Tockly is the program that notifies the user "
+                                                   "about the day's activities.")
+                                 << 11 << false << std::function<void(Label&)>([](Label& l) { l.setWordWrap(true); });
+        QTest::newRow("selectable") << QStringLiteral("Status:") << 11 << false
+                                    << std::function<void(Label&)>(
+                                           [](Label& l) { l.setTextInteractionFlags(Qt::TextSelectableByMouse); });
+    }
+    void labelFitsItsTextAsQLabelDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, pixelSize);
+        QFETCH(bool, bold);
+        QFETCH(std::function<void(Label&)>, setUp);
+        QWidget window;
+        QFont font = pixelFont(QStringLiteral("Tahoma"), pixelSize);
+        font.setBold(bold);
+        Label label(QStringLiteral("before"), &window);
+        label.setFont(font);
+        setUp(label);
+        label.setCaption(text);
+        QCOMPARE(label.fittedSize(), label.sizeHint());
+        QCOMPARE(label.size(), label.sizeHint());
+    }
+
     // A click into a field of the picker, then keys typed as a user would type them.
     // Where its text fits in one stretch, the text box draws what Qt's line edit draws.
     void textBoxDrawsAsLineEdit_data()

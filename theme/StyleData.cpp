@@ -9,7 +9,7 @@ namespace theme {
 namespace {
 
 const QString kResourceType = QStringLiteral("VCLSTYLE");
-const QByteArray kMagic = "TOCKLY_STYLE 1.0";
+constexpr char kMagic[] = "TOCKLY_STYLE 1.0";
 
 const StyleEntry* findEntry(const QList<StyleEntry>& entries, const QString& name) {
     for (const StyleEntry& entry : entries)
@@ -44,44 +44,50 @@ QList<QColor> StyleData::lookColors(const QString& key) const {
 }
 
 std::optional<StyleData> parseStyle(const QByteArray& text) {
-    const QList<QByteArray> lines = text.split('\n');
-    if (lines.isEmpty() || lines.first().trimmed() != kMagic)
+    // Read at every start: one conversion of the whole text, its lines and fields looked at
+    // in place, and only the values kept made into strings of their own.
+    const QString all = QString::fromUtf8(text);
+    const QList<QStringView> lines = QStringView(all).split(u'\n');
+    if (lines.isEmpty() || lines.first().trimmed() != QLatin1String(kMagic))
         return std::nullopt;
 
     StyleData style;
-    QString section;
+    QStringView section;
     for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QString line = QString::fromUtf8(lines[i]).trimmed();
+        const QStringView line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2);
+            section = line.sliced(1, line.size() - 2);
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             return std::nullopt;
-        const QString key = line.left(eq).trimmed();
-        const QString value = line.mid(eq + 1).trimmed();
-        if (section == QLatin1String("Style")) {
-            if (key == QLatin1String("Name"))
+        const QStringView key = line.first(eq).trimmed();
+        const QString value = line.sliced(eq + 1).trimmed().toString();
+        if (section == u"Style") {
+            if (key == u"Name")
                 style.name = value;
-            else if (key == QLatin1String("Version"))
+            else if (key == u"Version")
                 style.version = value;
-            else if (key == QLatin1String("Author"))
+            else if (key == u"Author")
                 style.author = value;
-            else if (key == QLatin1String("AuthorEMail"))
+            else if (key == u"AuthorEMail")
                 style.authorEMail = value;
-            else if (key == QLatin1String("AuthorURL"))
+            else if (key == u"AuthorURL")
                 style.authorUrl = value;
-        } else if (section == QLatin1String("StyleColors")) {
-            style.styleColors.append({key, value});
-        } else if (section == QLatin1String("SystemColors")) {
-            style.systemColors.append({key, value});
-        } else if (section == QLatin1String("StyleFonts")) {
-            style.styleFonts.append({key, value});
+        } else if (section == u"StyleColors") {
+            style.styleColors.append({key.toString(), value});
+        } else if (section == u"SystemColors") {
+            style.systemColors.append({key.toString(), value});
+        } else if (section == u"StyleFonts") {
+            style.styleFonts.append({key.toString(), value});
         } else if (!section.isEmpty()) {
-            style.looks.insert(section + u'/' + key, value);
+            QString name;
+            name.reserve(section.size() + 1 + key.size());
+            name.append(section).append(u'/').append(key);
+            style.looks.insert(name, value);
         }
     }
     if (style.name.isEmpty())
