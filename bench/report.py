@@ -143,12 +143,19 @@ if instr:
               "--dump-before=xcb_map_window`, every thread of the process, one run each; counts repeat "
               "to a few in a thousand where wall-clock times do not):\n")
     md.append("| Program | Instructions, millions |\n|---|---|")
-    for peer, label in [("tockly", "Tockly"), ("bareqt", "A bare Qt window")] + A11Y_PEERS:
+    for peer, label in ([("tockly", "Tockly"), ("bareqt", "A bare Qt window"),
+                         ("bareqt_fonts", "A bare Qt window in the main window's three faces")] + A11Y_PEERS):
         if peer not in instr:
             continue
         v = instr.get(peer)
         md.append(f"| {label} | {v / 1e6:.1f} |" if v else f"| {label} | n/a |")
     md.append(f"\nRatio: {fr(r_i)}" + (f"; with the accessibility bus on: {fr(r_ia)}" if r_ia else "") + ".\n")
+    if instr.get("bareqt_fonts") and instr.get("bareqt"):
+        md.append("The bare window in the main window's three faces (`tockly_bench_bareqt` given the font "
+                  "files the program registers: the family at 11 px, 11 px bold and 29 px, one label each) "
+                  f"is the floor for that window's text alone: {fr(instr['bareqt_fonts'] / instr['bareqt'])} "
+                  "× the bare window; Tockly is "
+                  f"{fr(instr['tockly'] / instr['bareqt_fonts']) if instr.get('tockly') else 'n/a'} × that floor.\n")
     # Where the two programs' instructions went, by the file the code lives in.
     by_file = {}
     for l in lines("instructions_by_file.txt"):

@@ -130,17 +130,25 @@ fi
 # of the process, from exec to the first xcb_map_window call) repeat to a few in a thousand.
 log "start-up: instructions to the first map request (callgrind)"
 counted=(tockly bareqt)
+# The bare window again, in the main window's three faces of the font files the program
+# registers (platform/fonts/FontFilesUnix.cpp): the floor for that window's text alone.
+FONT_FILES=()
+for f in /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf; do
+    [ -f "$f" ] && FONT_FILES+=("$f")
+done
+[ ${#FONT_FILES[@]} -gt 0 ] && counted+=(bareqt_fonts)
 [ "$a11y_bus" = 1 ] && counted+=(tockly_a11y bareqt_a11y)
 for peer in "${counted[@]}"; do
-    bin=$TOCKLY
-    [ "${peer%_a11y}" = bareqt ] && bin=$BAREQT
+    bin=("$TOCKLY")
+    [ "${peer%_a11y}" = bareqt ] && bin=("$BAREQT")
+    [ "$peer" = bareqt_fonts ] && bin=("$BAREQT" "${FONT_FILES[@]}")
     how=()
     if [ "$peer" != "${peer%_a11y}" ]; then
         how=("${A11Y[@]}")
         a11y_bus true
     fi
     "${how[@]}" valgrind --tool=callgrind --dump-before=xcb_map_window \
-        --callgrind-out-file="$RAW/callgrind.$peer.%p" "$bin" >"$RAW/callgrind.$peer.log" 2>&1 &
+        --callgrind-out-file="$RAW/callgrind.$peer.%p" "${bin[@]}" >"$RAW/callgrind.$peer.log" 2>&1 &
     pid=$!
     e2e_until 600 sh -c "ls '$RAW'/callgrind.$peer.*.1" || log "callgrind: no map request from $peer"
     kill "$pid" 2>/dev/null || true

@@ -287,8 +287,8 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
 
-    // Decoded at every start: written for decoding quickly (unfiltered rows, and of zlib's
-    // levels the one that inflated fastest here), no larger than Qt's writer makes them.
+    // Decoded at every start, so written to decode quickly: unfiltered rows, and of zlib's
+    // levels the one that inflated fastest here (1.7 and 4.6 KB, Qt's writer 2.0 and 4.2).
     constexpr int kHeaderLevel = 3;
     bool ok = write(out.filePath(QStringLiteral("PNG_TOP_BG.png")), rgbPngFile(headerBand(), kHeaderLevel));
     ok = ok && write(out.filePath(QStringLiteral("PNG_TOP_BG@2x.png")), rgbPngFile(headerBand(2), kHeaderLevel));
