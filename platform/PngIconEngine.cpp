@@ -12,7 +12,6 @@
 #include <QImageReader>
 #include <QPainter>
 
-
 namespace platform {
 
 namespace {
