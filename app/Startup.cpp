@@ -64,12 +64,26 @@ protected:
 
 } // namespace
 
-void createForms()
+namespace {
+
+void createMainForm()
 {
     Form1 = new TForm1();
     platform::Form::setMainForm(Form1);
+}
+
+void createHiddenForms()
+{
     Form2 = new TForm2();
     Form3 = new TForm3();
+}
+
+} // namespace
+
+void createForms()
+{
+    createMainForm();
+    createHiddenForms();
 }
 
 void destroyForms()
@@ -89,9 +103,13 @@ int run(platform::Application& application)
     theme::registerFonts();
     theme::trySetStyle(QStringLiteral("Brisko_3_2"));
     platform::Application::setTitle(QStringLiteral("Tockly"));
-    createForms();
+    createMainForm();
     platform::Application::addExitProcedure(destroyForms);
+    // The main window goes to the window system before About and the notification are
+    // made: both stay hidden until used, and the window manager can frame and map the
+    // window meanwhile. All three exist before the event loop runs.
     Form1->show();
+    createHiddenForms();
     if (QWindow* window = Form1->windowHandle())
         new IconOnceShown(window);
     else

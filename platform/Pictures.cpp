@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <cstring>
+
 #include <memory>
 #include <optional>
 #include <utility>
@@ -61,10 +63,77 @@ QImage decodeBitmap(const QByteArray& data, quint32 offset, quint32 size)
     return anyAlpha ? image : QImage();
 }
 
+quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
+
+// A PNG as the program's own generator writes it: 8-bit RGB, not interlaced, no chunks but
+// the image's, every row stored unfiltered. Such rows are the picture's rows as they
+// stand, so inflating them is all the decoding there is; through libpng the header band,
+// decoded at every start, cost five times as much. Nothing when the file is of another
+// kind (Qt's reader takes it then).
+std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
+{
+    constexpr qsizetype kSignature = 8;
+    constexpr qsizetype kChunkFrame = 12; // length, type and checksum
+    constexpr quint32 kMaxSide = 8192;
+    if (png.size() < kSignature + kChunkFrame + 13 || !png.startsWith("\x89PNG\r\n\x1a\n"))
+        return std::nullopt;
+    const char* p = png.constData();
+    quint32 width = 0;
+    quint32 height = 0;
+    // qUncompress wants the inflated size in front of the zlib stream.
+    QByteArray stream(4, '\0');
+    bool ended = false;
+    for (qsizetype at = kSignature; !ended;) {
+        if (png.size() - at < kChunkFrame)
+            return std::nullopt;
+        const quint32 length = be32(p + at);
+        if (length > quint32(png.size() - at - kChunkFrame))
+            return std::nullopt;
+        const QByteArrayView type(p + at + 4, 4);
+        const char* data = p + at + 8;
+        if (at == kSignature) {
+            if (type != "IHDR" || length != 13)
+                return std::nullopt;
+            width = be32(data);
+            height = be32(data + 4);
+            // Bit depth 8, RGB, deflate, the standard filters, not interlaced.
+            if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide ||
+                QByteArrayView(data + 8, 5) != QByteArrayView("\x08\x02\x00\x00\x00", 5))
+                return std::nullopt;
+        } else if (type == "IDAT") {
+            stream.append(data, length);
+        } else if (type == "IEND") {
+            ended = true;
+        } else {
+            return std::nullopt; // colour space, text and the like: Qt reads those
+        }
+        at += kChunkFrame + length;
+    }
+    const qsizetype rowBytes = 1 + qsizetype(width) * 3;
+    const qsizetype size = rowBytes * height;
+    qToBigEndian(quint32(size), stream.data());
+    const QByteArray rows = qUncompress(stream); // the stream's checksum is checked here
+    if (rows.size() != size)
+        return std::nullopt;
+    QImage image(int(width), int(height), QImage::Format_RGB888);
+    if (image.isNull())
+        return std::nullopt;
+    for (quint32 y = 0; y < height; ++y) {
+        const char* row = rows.constData() + y * rowBytes;
+        if (row[0] != 0)
+            return std::nullopt; // a filtered row
+        memcpy(image.scanLine(int(y)), row + 1, size_t(rowBytes - 1));
+    }
+    // In the form Qt's reader gives an opaque picture, the one the screen takes as it is.
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 QImage decodePng(const QByteArray& png)
 {
+    if (std::optional<QImage> image = decodeUnfilteredRgb(png))
+        return *image;
     QByteArray bytes = png;
     QBuffer buffer(&bytes);
     QImageReader reader(&buffer, "png");

@@ -200,6 +200,16 @@ QByteArray pngEntry()
     return png;
 }
 
+// An RGB picture as Qt writes it, its rows filtered.
+QByteArray opaquePng()
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    samplePicture().convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG");
+    return png;
+}
+
 const QRgb kBeige = qRgb(232, 218, 204);
 const QRgb kBottomLine = qRgb(179, 167, 156);
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -259,7 +269,14 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("format");
         const QByteArray program = resource("ICON", "MAINICON");
-        QTest::newRow("header") << resource("PNG", "PNG_TOP_BG") << QByteArray("PNG");
+        const QByteArray header = resource("PNG", "PNG_TOP_BG");
+        QTest::newRow("header") << header << QByteArray("PNG");
+        QTest::newRow("header 2x") << resource("PNG", "PNG_TOP_BG@2x") << QByteArray("PNG");
+        QTest::newRow("header cut short") << header.left(header.size() / 2) << QByteArray("PNG");
+        QByteArray damaged = header;
+        damaged[damaged.indexOf("IDAT") + 4 + 40] ^= 0x55; // inside the compressed rows
+        QTest::newRow("header rows damaged") << damaged << QByteArray("PNG");
+        QTest::newRow("filtered rows") << opaquePng() << QByteArray("PNG");
         QTest::newRow("program icon") << program << QByteArray("ICO");
         QTest::newRow("tray icon") << resource("ICON", "TRAYICON") << QByteArray("ICO");
         QTest::newRow("PNG entry") << iconFile(16, 32, pngEntry()) << QByteArray("ICO");

@@ -31,7 +31,7 @@ QFont toFont(const FontEntry& entry) {
     return font;
 }
 
-Looks::Looks(const StyleData& data) : m_data(data) {
+Looks::Looks(const StyleData& data) {
     window = data.styleColor(QStringLiteral("Window"));
 
     captionHeight = data.lookInt(QStringLiteral("Form/CaptionHeight"));
@@ -86,39 +86,40 @@ Looks::Looks(const StyleData& data) : m_data(data) {
     hintTop = data.styleColor(QStringLiteral("HintGradientBase"));
     hintBottom = data.styleColor(QStringLiteral("HintGradientEnd"));
     hintOutline = data.lookColor(QStringLiteral("Hint/Outline"));
-}
 
-QPalette Looks::palette(QPalette base) const {
-    const auto set = [&base](QPalette::ColorGroup group, QPalette::ColorRole role,
-                             const QColor& c) {
+    const auto set = [this](QPalette::ColorGroup group, QPalette::ColorRole role, const QColor& c) {
         if (c.isValid()) // a colour the theme leaves open keeps the platform's
-            base.setColor(group, role, c);
+            m_paletteColors.append({group, role, c});
     };
-    const auto sys = [this](const char* name) { return m_data.systemColor(QLatin1String(name)); };
-    const auto fontColor = [this](const char* name) {
-        return m_data.styleFont(QLatin1String(name)).value_or(FontEntry{}).color;
+    const struct {
+        QPalette::ColorRole role;
+        const char* name;
+    } systemRoles[] = {
+        {QPalette::Window, "clBtnFace"},         {QPalette::WindowText, "clWindowText"},
+        {QPalette::Base, "clWindow"},            {QPalette::AlternateBase, "clBtnFace"},
+        {QPalette::Text, "clWindowText"},        {QPalette::Button, "clBtnFace"},
+        {QPalette::ButtonText, "clBtnText"},     {QPalette::Light, "clBtnHighlight"},
+        {QPalette::Midlight, "cl3DLight"},       {QPalette::Mid, "clBtnShadow"},
+        {QPalette::Dark, "clBtnShadow"},         {QPalette::Shadow, "cl3DDkShadow"},
+        {QPalette::Highlight, "clHighlight"},    {QPalette::HighlightedText, "clHighlightText"},
+        {QPalette::ToolTipBase, "clInfoBk"},     {QPalette::ToolTipText, "clInfoText"},
     };
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        set(group, QPalette::Window, sys("clBtnFace"));
-        set(group, QPalette::WindowText, sys("clWindowText"));
-        set(group, QPalette::Base, sys("clWindow"));
-        set(group, QPalette::AlternateBase, sys("clBtnFace"));
-        set(group, QPalette::Text, sys("clWindowText"));
-        set(group, QPalette::Button, sys("clBtnFace"));
-        set(group, QPalette::ButtonText, sys("clBtnText"));
-        set(group, QPalette::Light, sys("clBtnHighlight"));
-        set(group, QPalette::Midlight, sys("cl3DLight"));
-        set(group, QPalette::Mid, sys("clBtnShadow"));
-        set(group, QPalette::Dark, sys("clBtnShadow"));
-        set(group, QPalette::Shadow, sys("cl3DDkShadow"));
-        set(group, QPalette::Highlight, sys("clHighlight"));
-        set(group, QPalette::HighlightedText, sys("clHighlightText"));
-        set(group, QPalette::ToolTipBase, sys("clInfoBk"));
-        set(group, QPalette::ToolTipText, sys("clInfoText"));
+    for (const auto& [role, name] : systemRoles) {
+        const QColor color = data.systemColor(QLatin1String(name));
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            set(group, role, color);
     }
+    const auto fontColor = [&data](const char* name) {
+        return data.styleFont(QLatin1String(name)).value_or(FontEntry{}).color;
+    };
     set(QPalette::Disabled, QPalette::WindowText, fontColor("StaticTextDisabled"));
     set(QPalette::Disabled, QPalette::Text, fontColor("EditBoxTextDisabled"));
     set(QPalette::Disabled, QPalette::ButtonText, fontColor("ButtonTextDisabled"));
+}
+
+QPalette Looks::palette(QPalette base) const {
+    for (const PaletteColor& c : m_paletteColors)
+        base.setColor(c.group, c.role, c.color);
     return base;
 }
 

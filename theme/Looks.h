@@ -53,7 +53,13 @@ struct Looks {
     QPalette palette(QPalette base) const;
 
 private:
-    StyleData m_data;
+    struct PaletteColor {
+        QPalette::ColorGroup group;
+        QPalette::ColorRole role;
+        QColor color;
+    };
+    // Looked up once: the palette is asked for by every style Qt makes of it.
+    QList<PaletteColor> m_paletteColors;
 };
 
 // A font entry at the program's design scale of 96 pixels per inch.
