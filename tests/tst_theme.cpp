@@ -411,6 +411,39 @@ private slots:
         QCOMPARE(bool(theme::findStyle(name)), found);
     }
 
+    // The theme text: what is read from it, and what makes it no theme at all. The
+    // summary is the name, the author, the first font entry and one element look.
+    void readsTheStyleText_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("summary");
+        const QByteArray head = "TOCKLY_STYLE 1.0\n[Style]\nName=X\n";
+        QTest::newRow("smallest") << head << "X||/|";
+        QTest::newRow("fields trimmed, comments skipped")
+            << head + "Author =  Zoë Ünal \n# Name=Y\n[StyleFonts]\n CaptionTextNormal = Tahoma,8,1,0,0,0 \n"
+            << "X|Zoë Ünal|CaptionTextNormal/Tahoma,8,1,0,0,0|";
+        QTest::newRow("CR LF, last line unended")
+            << QByteArray("TOCKLY_STYLE 1.0\r\n[Style]\r\nName=X\r\n[Form]\r\nBorder=#373633") << "X||/|#373633";
+        QTest::newRow("other magic") << QByteArray("TOCKLY_STYLE 2.0\n[Style]\nName=X\n") << "none";
+        QTest::newRow("a line without a key") << head + "[Form]\n=#373633\n" << "none";
+        QTest::newRow("a line without =") << head + "[Form]\nBorder\n" << "none";
+        QTest::newRow("no name") << QByteArray("TOCKLY_STYLE 1.0\n[Style]\nName=\n") << "none";
+        QTest::newRow("empty") << QByteArray() << "none";
+    }
+    void readsTheStyleText() {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, summary);
+        const std::optional<theme::StyleData> style = theme::parseStyle(text);
+        if (!style) {
+            QCOMPARE(QStringLiteral("none"), summary);
+            return;
+        }
+        const theme::StyleEntry font = style->styleFonts.value(0);
+        QCOMPARE(QStringList({style->name, style->author, font.name + u'/' + font.value,
+                              style->look(QStringLiteral("Form/Border"))})
+                     .join(u'|'),
+                 summary);
+    }
+
     void framesAroundDialogFormsOnly() {
         createThemedForms();
         struct Case {

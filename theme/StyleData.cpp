@@ -44,50 +44,55 @@ QList<QColor> StyleData::lookColors(const QString& key) const {
 }
 
 std::optional<StyleData> parseStyle(const QByteArray& text) {
-    // Read at every start: one conversion of the whole text, its lines and fields looked at
-    // in place, and only the values kept made into strings of their own.
-    const QString all = QString::fromUtf8(text);
-    const QList<QStringView> lines = QStringView(all).split(u'\n');
-    if (lines.isEmpty() || lines.first().trimmed() != QLatin1String(kMagic))
+    // Read at every start: lines and fields are looked at in place in the bytes (the
+    // theme's keys and section names are ASCII), and only what is kept is decoded.
+    const QByteArrayView all(text);
+    qsizetype lineEnd = all.indexOf('\n');
+    const auto lineAt = [&all](qsizetype start, qsizetype end) {
+        return all.sliced(start, (end < 0 ? all.size() : end) - start).trimmed();
+    };
+    if (lineAt(0, lineEnd) != QByteArrayView(kMagic))
         return std::nullopt;
 
     StyleData style;
-    QStringView section;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const QStringView line = lines[i].trimmed();
-        if (line.isEmpty() || line.startsWith(u'#'))
+    QByteArrayView section;
+    while (lineEnd >= 0) {
+        const qsizetype start = lineEnd + 1;
+        lineEnd = all.indexOf('\n', start);
+        const QByteArrayView line = lineAt(start, lineEnd);
+        if (line.isEmpty() || line.startsWith('#'))
             continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
+        if (line.startsWith('[') && line.endsWith(']')) {
             section = line.sliced(1, line.size() - 2);
             continue;
         }
-        const qsizetype eq = line.indexOf(u'=');
+        const qsizetype eq = line.indexOf('=');
         if (eq <= 0)
             return std::nullopt;
-        const QStringView key = line.first(eq).trimmed();
-        const QString value = line.sliced(eq + 1).trimmed().toString();
-        if (section == u"Style") {
-            if (key == u"Name")
+        const QByteArrayView key = line.first(eq).trimmed();
+        const QString value = QString::fromUtf8(line.sliced(eq + 1).trimmed());
+        if (section == "Style") {
+            if (key == "Name")
                 style.name = value;
-            else if (key == u"Version")
+            else if (key == "Version")
                 style.version = value;
-            else if (key == u"Author")
+            else if (key == "Author")
                 style.author = value;
-            else if (key == u"AuthorEMail")
+            else if (key == "AuthorEMail")
                 style.authorEMail = value;
-            else if (key == u"AuthorURL")
+            else if (key == "AuthorURL")
                 style.authorUrl = value;
-        } else if (section == u"StyleColors") {
-            style.styleColors.append({key.toString(), value});
-        } else if (section == u"SystemColors") {
-            style.systemColors.append({key.toString(), value});
-        } else if (section == u"StyleFonts") {
-            style.styleFonts.append({key.toString(), value});
+        } else if (section == "StyleColors") {
+            style.styleColors.append({QString::fromUtf8(key), value});
+        } else if (section == "SystemColors") {
+            style.systemColors.append({QString::fromUtf8(key), value});
+        } else if (section == "StyleFonts") {
+            style.styleFonts.append({QString::fromUtf8(key), value});
         } else if (!section.isEmpty()) {
-            QString name;
+            QByteArray name;
             name.reserve(section.size() + 1 + key.size());
-            name.append(section).append(u'/').append(key);
-            style.looks.insert(name, value);
+            name.append(section).append('/').append(key);
+            style.looks.insert(QString::fromUtf8(name), value);
         }
     }
     if (style.name.isEmpty())

@@ -38,7 +38,8 @@ bool trySetStyle(const QString& name) {
 
     // Under the theme Qt's Fusion, the same on every system, for what the theme leaves to
     // it; message boxes keep the platform's own look, untouched.
-    auto* style = new ThemedStyle(*g_style, QStyleFactory::create(QStringLiteral("Fusion")));
+    auto looks = std::make_shared<const Looks>(*g_style);
+    auto* style = new ThemedStyle(looks, QStyleFactory::create(QStringLiteral("Fusion")));
     auto* boxStyle = QStyleFactory::create(QApplication::style()->name());
     boxStyle->setParent(qApp);
     platform::setMessageBoxStyle(boxStyle);
@@ -48,7 +49,6 @@ bool trySetStyle(const QString& name) {
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);
 
-    auto looks = std::make_shared<const Looks>(*g_style);
     platform::Form::setFrameFactory([looks](platform::Form* form, QWidget* client) {
         return new ThemedFrame(form, client, looks);
     });

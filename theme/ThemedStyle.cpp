@@ -59,7 +59,8 @@ void drawArrow(QPainter* painter, const QRect& rect, bool up, const QColor& colo
 
 } // namespace
 
-ThemedStyle::ThemedStyle(const StyleData& data, QStyle* base) : QProxyStyle(base), m_looks(data) {
+ThemedStyle::ThemedStyle(std::shared_ptr<const Looks> looks, QStyle* base)
+    : QProxyStyle(base), m_shared(std::move(looks)), m_looks(*m_shared) {
     setObjectName(QStringLiteral("ThemedStyle"));
 }
 

@@ -6,13 +6,15 @@
 
 #include <QProxyStyle>
 
+#include <memory>
+
 namespace theme {
 
 class ThemedStyle : public QProxyStyle {
     Q_OBJECT
 public:
-    // Takes ownership of base.
-    ThemedStyle(const StyleData& data, QStyle* base);
+    // Takes ownership of base; the looks are shared with the window frames.
+    ThemedStyle(std::shared_ptr<const Looks> looks, QStyle* base);
 
     const Looks& looks() const { return m_looks; }
 
@@ -33,7 +35,8 @@ private:
     void drawEditFrame(QPainter* painter, const QRect& rect, bool enabled) const;
     void drawCheckIndicator(QPainter* painter, const QStyleOption* option, const QWidget* widget) const;
 
-    Looks m_looks;
+    std::shared_ptr<const Looks> m_shared;
+    const Looks& m_looks;
 };
 
 } // namespace theme
