@@ -68,13 +68,13 @@ quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
 // A PNG as the program's own generator writes it: 8-bit RGB, not interlaced, no chunks but
 // the image's, every row stored unfiltered. Such rows are the picture's rows as they
 // stand, so inflating them is all the decoding there is; through libpng the header band,
-// decoded at every start, cost five times as much. Nothing when the file is of another
+// decoded at every start, cost twice as much. Nothing when the file is of another
 // kind (Qt's reader takes it then).
 std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
 {
     constexpr qsizetype kSignature = 8;
     constexpr qsizetype kChunkFrame = 12; // length, type and checksum
-    constexpr quint32 kMaxSide = 8192;
+    constexpr quint32 kMaxSide = 4096; // the inflated rows are allocated before inflating
     if (png.size() < kSignature + kChunkFrame + 13 || !png.startsWith("\x89PNG\r\n\x1a\n"))
         return std::nullopt;
     const char* p = png.constData();
