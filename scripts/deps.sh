@@ -21,6 +21,8 @@ TEST_PACKAGES="$TEST_PACKAGES i3-wm fluxbox kwin-x11"
 TEST_PACKAGES="$TEST_PACKAGES sway wl-clipboard"
 # X11 requests Qt does not make (platform/windowing/WindowSystemX11.cpp)
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
+# Registering the theme's font files through fontconfig's cache (platform/fonts/FontRegistrationFontconfig.cpp)
+BUILD_PACKAGES="$BUILD_PACKAGES libfontconfig-dev"
 
 # The Windows build (scripts/windows.sh) and running it under Wine.
 WINDOWS_PACKAGES="ninja-build dpkg-dev xz-utils qt6-base-dev-tools g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wixl msitools"

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/TimeFormat.h"
+#include "platform/fonts/FontRegistration.h"
 #include "platform/fonts/FontTables.h"
 #include "theme/Theme.h"
 #ifdef TOCKLY_FREETYPE_REFERENCE
@@ -18,6 +19,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QRawFont>
 #include <QtTest>
 
@@ -166,6 +168,35 @@ private slots:
         QVERIFY(!read->isEmpty());
         QCOMPARE(*read, QRawFont::fromFont(font).fontTable("gasp"));
         QVERIFY(!platform::registeredGasp(QFont(QStringLiteral("No Such Family"))));
+    }
+
+    // Each file gets its own families, in order; a file the system's font list does not
+    // take is registered all the same, and what is no font file gives none.
+    void registersFontFiles_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QList<QStringList>>("families");
+        const QStringList tahoma{QStringLiteral("Tahoma")};
+        QTest::newRow("both faces") << QStringList{kWineFonts + "tahoma.ttf", kWineFonts + "tahomabd.ttf"}
+                                    << QList<QStringList>{tahoma, tahoma};
+        // Qt has listed the fonts by now: the family is new to it.
+        QTest::newRow("a family Qt has not listed") << QStringList{kWineFonts + "marlett.ttf"}
+                                                    << QList<QStringList>{{QStringLiteral("Marlett")}};
+        QTest::newRow("missing, a folder, a font")
+            << QStringList{kWineFonts + "no-such-font.ttf", kWineFonts, kWineFonts + "tahoma.ttf"}
+            << QList<QStringList>{{}, {}, tahoma};
+    }
+    void registersFontFiles()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QList<QStringList>, families);
+        if (!QFile::exists(kWineFonts + QStringLiteral("marlett.ttf")))
+            QSKIP("no Wine fonts here (fonts-wine)");
+        QCOMPARE(platform::registerFontFiles(files), families);
+        for (const QStringList& names : families) {
+            for (const QString& name : names)
+                QVERIFY2(QFontDatabase::families().contains(name), qPrintable(name));
+        }
     }
 
     // Files that are not whole fonts give no table, and nothing is read outside them.

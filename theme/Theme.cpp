@@ -22,8 +22,7 @@ std::optional<StyleData> g_style;
 } // namespace
 
 void registerFonts() {
-    for (const QString& file : platform::themeFontFiles())
-        platform::addFontFile(file);
+    platform::addFontFiles(platform::themeFontFiles());
 }
 
 bool trySetStyle(const QString& name) {

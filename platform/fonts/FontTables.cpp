@@ -1,8 +1,9 @@
 #include "platform/fonts/FontTables.h"
 
+#include "platform/fonts/FontRegistration.h"
+
 #include <QFile>
 #include <QFont>
-#include <QFontDatabase>
 #include <QList>
 
 #include <cstdlib>
@@ -64,24 +65,26 @@ QByteArray fontFileTable(QIODevice& file, const char* tag)
     return {};
 }
 
-void addFontFile(const QString& path)
+void addFontFiles(const QStringList& paths)
 {
-    const int id = QFontDatabase::addApplicationFont(path);
-    if (id < 0)
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    Face face;
-    face.families = QFontDatabase::applicationFontFamilies(id);
-    // OS/2's weight class and italic bit, as the toolkit reads them to match a font.
-    const QByteArray os2 = fontFileTable(file, "OS/2");
-    if (os2.size() >= 64) {
-        face.weight = int(bigEndian(os2, 4, 2));
-        face.italic = bigEndian(os2, 62, 2) & 0x1;
+    const QList<QStringList> families = registerFontFiles(paths);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (families.at(i).isEmpty())
+            continue;
+        QFile file(paths.at(i));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        Face face;
+        face.families = families.at(i);
+        // OS/2's weight class and italic bit, as the toolkit reads them to match a font.
+        const QByteArray os2 = fontFileTable(file, "OS/2");
+        if (os2.size() >= 64) {
+            face.weight = int(bigEndian(os2, 4, 2));
+            face.italic = bigEndian(os2, 62, 2) & 0x1;
+        }
+        face.gasp = fontFileTable(file, "gasp");
+        faces().append(face);
     }
-    face.gasp = fontFileTable(file, "gasp");
-    faces().append(face);
 }
 
 std::optional<QByteArray> registeredGasp(const QFont& font)

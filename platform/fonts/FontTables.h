@@ -3,7 +3,7 @@
 // so that asking does not load the font (loading one costs about as much as a window).
 
 #include <QByteArray>
-#include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -16,8 +16,8 @@ namespace platform {
 // has none or is not such a file.
 QByteArray fontFileTable(QIODevice& file, const char* tag);
 
-// Registers the file with the toolkit and keeps its faces' tables for the questions below.
-void addFontFile(const QString& path);
+// Registers the files with the toolkit and keeps their faces' tables for the questions below.
+void addFontFiles(const QStringList& paths);
 
 // The 'gasp' table of the registered face the toolkit would draw the font with; nothing
 // where no registered file has the font's family.

@@ -1,0 +1,107 @@
+// Font files through fontconfig's cache of their folder. Qt's own way reads the whole
+// file at every start (its character map most of all: about 0.7 million instructions a
+// file, before the first window); fontconfig keeps what it learnt of a folder's fonts in
+// its cache, checked against the folder's time stamp. The cache is written by the first
+// start that finds none (for Wine's folder of 63 fonts, about 45 million instructions,
+// once).
+//
+// The faces go into fontconfig's set of application fonts, where Qt puts its own and
+// from where it takes them when it first lists the fonts. Qt empties that set only when
+// an application font is removed, which the program never does.
+
+#include "platform/fonts/FontRegistration.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHash>
+#include <QMap>
+
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+
+QStringList registerThroughQt(const QString& path)
+{
+    return QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
+}
+
+FcFontSet* applicationFonts()
+{
+    if (FcFontSet* fonts = FcConfigGetFonts(nullptr, FcSetApplication))
+        return fonts;
+    // Adding a file makes the set; a file that is not there adds nothing to it.
+    FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>("/nonexistent/font"));
+    return FcConfigGetFonts(nullptr, FcSetApplication);
+}
+
+// Adds the faces that fontconfig's cache of `folder` holds for `files` to the application
+// fonts; the family names found, by file.
+QHash<QByteArray, QStringList> registerFromCache(const QByteArray& folder, const QList<QByteArray>& files)
+{
+    // Reads the cache, or reads the folder's fonts and writes it when there is none.
+    FcCache* cache = FcDirCacheRead(reinterpret_cast<const FcChar8*>(folder.constData()),
+                                    FcFalse, nullptr);
+    if (!cache)
+        return {};
+    QHash<QByteArray, QStringList> families;
+    FcFontSet* target = applicationFonts();
+    FcFontSet* faces = target ? FcCacheCopySet(cache) : nullptr;
+    for (int i = 0; faces && i < faces->nfont; ++i) {
+        FcPattern* face = faces->fonts[i];
+        FcChar8* path = nullptr;
+        FcChar8* family = nullptr;
+        if (FcPatternGetString(face, FC_FILE, 0, &path) != FcResultMatch
+            || !files.contains(reinterpret_cast<const char*>(path))
+            || FcPatternGetString(face, FC_FAMILY, 0, &family) != FcResultMatch)
+            continue;
+        FcPatternReference(face); // the set takes this reference
+        if (!FcFontSetAdd(target, face)) {
+            FcPatternDestroy(face);
+            continue;
+        }
+        QStringList& names = families[reinterpret_cast<const char*>(path)];
+        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(family));
+        if (!names.contains(name))
+            names << name;
+    }
+    if (faces)
+        FcFontSetDestroy(faces);
+    FcDirCacheUnload(cache);
+    return families;
+}
+
+} // namespace
+
+QList<QStringList> registerFontFiles(const QStringList& paths)
+{
+    QMap<QByteArray, QList<QByteArray>> byFolder;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isFile())
+            byFolder[QFile::encodeName(info.absolutePath())] << QFile::encodeName(info.absoluteFilePath());
+    }
+    QHash<QByteArray, QStringList> found;
+    for (auto folder = byFolder.cbegin(); folder != byFolder.cend(); ++folder)
+        found.insert(registerFromCache(folder.key(), folder.value()));
+    QList<QStringList> families;
+    for (const QString& path : paths)
+        families << found.value(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+
+    // Qt lists the fonts once, at its first use of one; a file whose faces it has not
+    // seen (or that fontconfig could not take) is registered Qt's own way.
+    const QStringList known = QFontDatabase::families();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QStringList& names = families.at(i);
+        const auto seen = [&known](const QString& name) { return known.contains(name); };
+        if (names.isEmpty() || !std::all_of(names.begin(), names.end(), seen))
+            families[i] = registerThroughQt(paths.at(i));
+    }
+    return families;
+}
+
+} // namespace platform
