@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cstring>
 
 #include <memory>
@@ -68,8 +70,10 @@ quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
 // A PNG as the program's own generator writes it: 8-bit RGB, not interlaced, no chunks but
 // the image's, every row stored unfiltered. Such rows are the picture's rows as they
 // stand, so inflating them is all the decoding there is; through libpng the header band,
-// decoded at every start, cost twice as much. Nothing when the file is of another
-// kind (Qt's reader takes it then).
+// decoded at every start, cost twice as much. Each chunk's checksum is checked, as
+// libpng does; the zlib stream's own checksum, a sum over every inflated byte (half the
+// work left), is not: the chunks' checksums have vouched for the bytes already. Nothing
+// when the file is of another kind (Qt's reader takes it then).
 std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
 {
     constexpr qsizetype kSignature = 8;
@@ -80,8 +84,9 @@ std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
     const char* p = png.constData();
     quint32 width = 0;
     quint32 height = 0;
-    // qUncompress wants the inflated size in front of the zlib stream.
-    QByteArray stream(4, '\0');
+    QByteArray stream; // the IDAT chunks' data, joined where there are several
+    QByteArrayView first;
+    int idats = 0;
     bool ended = false;
     for (qsizetype at = kSignature; !ended;) {
         if (png.size() - at < kChunkFrame)
@@ -91,6 +96,9 @@ std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
             return std::nullopt;
         const QByteArrayView type(p + at + 4, 4);
         const char* data = p + at + 8;
+        const auto* typeAndData = reinterpret_cast<const Bytef*>(p + at + 4);
+        if (crc32(crc32(0, nullptr, 0), typeAndData, length + 4) != be32(data + length))
+            return std::nullopt; // damaged
         if (at == kSignature) {
             if (type != "IHDR" || length != 13)
                 return std::nullopt;
@@ -101,7 +109,13 @@ std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
                 QByteArrayView(data + 8, 5) != QByteArrayView("\x08\x02\x00\x00\x00", 5))
                 return std::nullopt;
         } else if (type == "IDAT") {
-            stream.append(data, length);
+            if (++idats == 1) {
+                first = QByteArrayView(data, length);
+            } else {
+                if (idats == 2)
+                    stream.append(first);
+                stream.append(data, length);
+            }
         } else if (type == "IEND") {
             ended = true;
         } else {
@@ -109,11 +123,25 @@ std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
         }
         at += kChunkFrame + length;
     }
+    const QByteArrayView zlib = idats > 1 ? QByteArrayView(stream) : first;
+    // The zlib header: deflate, its check bits right, no preset dictionary.
+    if (zlib.size() < 2 || (uchar(zlib[0]) & 0x0f) != Z_DEFLATED ||
+        ((uchar(zlib[0]) << 8) | uchar(zlib[1])) % 31 != 0 || (uchar(zlib[1]) & 0x20) != 0)
+        return std::nullopt;
     const qsizetype rowBytes = 1 + qsizetype(width) * 3;
     const qsizetype size = rowBytes * height;
-    qToBigEndian(quint32(size), stream.data());
-    const QByteArray rows = qUncompress(stream); // the stream's checksum is checked here
-    if (rows.size() != size)
+    QByteArray rows(size, Qt::Uninitialized);
+    z_stream inflater{};
+    if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK)
+        return std::nullopt;
+    inflater.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(zlib.data() + 2));
+    inflater.avail_in = uInt(zlib.size() - 2);
+    inflater.next_out = reinterpret_cast<Bytef*>(rows.data());
+    inflater.avail_out = uInt(size);
+    const int inflated = inflate(&inflater, Z_FINISH);
+    const bool whole = inflated == Z_STREAM_END && inflater.total_out == uLong(size);
+    inflateEnd(&inflater);
+    if (!whole)
         return std::nullopt;
     QImage image(int(width), int(height), QImage::Format_RGB888);
     if (image.isNull())

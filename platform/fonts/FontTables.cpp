@@ -72,7 +72,8 @@ void addFontFiles(const QStringList& paths)
         if (families.at(i).isEmpty())
             continue;
         QFile file(paths.at(i));
-        if (!file.open(QIODevice::ReadOnly))
+        // A few small reads: Qt's read-ahead buffer would cost more than they do.
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             continue;
         Face face;
         face.families = families.at(i);
