@@ -280,7 +280,9 @@ ApplicationFontScope::~ApplicationFontScope()
         QApplication::setFont(*m_previous);
 }
 
-TimePicker::TimePicker(QWidget* parent) : QDateTimeEdit(parent)
+// Made as a time edit: Qt then starts it with the locale's time format, not its date and
+// time one, which costs twice as much to take apart and is replaced at once all the same.
+TimePicker::TimePicker(QWidget* parent) : QDateTimeEdit(QTime(0, 0), parent)
 {
     lineEdit()->installEventFilter(this);
 }
