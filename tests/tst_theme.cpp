@@ -293,10 +293,10 @@ private slots:
         QVERIFY(!Form1->windowFlags().testFlag(Qt::FramelessWindowHint));
     }
 
-    void carriedCompressedWithDeclaredFields() {
+    void carriedWithDeclaredFields() {
         const QResource resource(QStringLiteral(":/VCLSTYLE/BRISKO"));
         QVERIFY(resource.isValid());
-        QCOMPARE(resource.compressionAlgorithm(), QResource::ZlibCompression);
+        QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression); // read in place
         const auto style = theme::findStyle(kName);
         QVERIFY(style);
         QCOMPARE(style->name, kName);
