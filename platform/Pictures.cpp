@@ -9,7 +9,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
 
 #include <memory>
 #include <optional>
@@ -78,7 +77,7 @@ std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
 {
     constexpr qsizetype kSignature = 8;
     constexpr qsizetype kChunkFrame = 12; // length, type and checksum
-    constexpr quint32 kMaxSide = 4096; // the inflated rows are allocated before inflating
+    constexpr quint32 kMaxSide = 4096; // the image is allocated before inflating
     if (png.size() < kSignature + kChunkFrame + 13 || !png.startsWith("\x89PNG\r\n\x1a\n"))
         return std::nullopt;
     const char* p = png.constData();
@@ -128,30 +127,39 @@ std::optional<QImage> decodeUnfilteredRgb(const QByteArray& png)
     if (zlib.size() < 2 || (uchar(zlib[0]) & 0x0f) != Z_DEFLATED ||
         ((uchar(zlib[0]) << 8) | uchar(zlib[1])) % 31 != 0 || (uchar(zlib[1]) & 0x20) != 0)
         return std::nullopt;
-    const qsizetype rowBytes = 1 + qsizetype(width) * 3;
-    const qsizetype size = rowBytes * height;
-    QByteArray rows(size, Qt::Uninitialized);
+    QImage image(int(width), int(height), QImage::Format_RGB888);
+    if (image.isNull())
+        return std::nullopt;
+    // Each row's filter byte, then its pixels straight into the image's row.
     z_stream inflater{};
     if (inflateInit2(&inflater, -MAX_WBITS) != Z_OK)
         return std::nullopt;
     inflater.next_in = const_cast<Bytef*>(reinterpret_cast<const Bytef*>(zlib.data() + 2));
     inflater.avail_in = uInt(zlib.size() - 2);
-    inflater.next_out = reinterpret_cast<Bytef*>(rows.data());
-    inflater.avail_out = uInt(size);
-    const int inflated = inflate(&inflater, Z_FINISH);
-    const bool whole = inflated == Z_STREAM_END && inflater.total_out == uLong(size);
+    const auto fill = [&inflater](uchar* out, qsizetype size) {
+        inflater.next_out = out;
+        inflater.avail_out = uInt(size);
+        while (inflater.avail_out > 0) {
+            const int status = inflate(&inflater, Z_NO_FLUSH);
+            if (status != Z_OK && !(status == Z_STREAM_END && inflater.avail_out == 0))
+                return false; // damaged, or ended short
+        }
+        return true;
+    };
+    bool whole = true;
+    for (quint32 y = 0; whole && y < height; ++y) {
+        uchar filter = 0xff;
+        whole = fill(&filter, 1) && filter == 0 // 0: a row as it stands
+            && fill(image.scanLine(int(y)), qsizetype(width) * 3);
+    }
+    // Nothing may follow the last row.
+    uchar beyond = 0;
+    inflater.next_out = &beyond;
+    inflater.avail_out = 1;
+    whole = whole && inflate(&inflater, Z_FINISH) == Z_STREAM_END && inflater.avail_out == 1;
     inflateEnd(&inflater);
     if (!whole)
         return std::nullopt;
-    QImage image(int(width), int(height), QImage::Format_RGB888);
-    if (image.isNull())
-        return std::nullopt;
-    for (quint32 y = 0; y < height; ++y) {
-        const char* row = rows.constData() + y * rowBytes;
-        if (row[0] != 0)
-            return std::nullopt; // a filtered row
-        memcpy(image.scanLine(int(y)), row + 1, size_t(rowBytes - 1));
-    }
     // In the form Qt's reader gives an opaque picture, the one the screen takes as it is.
     return image.convertToFormat(QImage::Format_RGB32);
 }
