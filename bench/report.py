@@ -153,9 +153,10 @@ if instr:
     if instr.get("bareqt_fonts") and instr.get("bareqt"):
         md.append("The bare window in the main window's three faces (`tockly_bench_bareqt` given the font "
                   "files the program registers: the family at 11 px, 11 px bold and 29 px, one label each) "
-                  f"is the floor for that window's text alone: {fr(instr['bareqt_fonts'] / instr['bareqt'])} "
-                  "× the bare window; Tockly is "
-                  f"{fr(instr['tockly'] / instr['bareqt_fonts']) if instr.get('tockly') else 'n/a'} × that floor.\n")
+                  f"counts {fr(instr['bareqt_fonts'] / instr['bareqt'])} × the bare window; Tockly is "
+                  f"{fr(instr['tockly'] / instr['bareqt_fonts']) if instr.get('tockly') else 'n/a'} × that. "
+                  "The bare window registers the files Qt's way, reading each whole; the program takes "
+                  "them from fontconfig's cache of their folder.\n")
     # Where the two programs' instructions went, by the file the code lives in.
     by_file = {}
     for l in lines("instructions_by_file.txt"):
