@@ -69,7 +69,7 @@ quint32 be32(const char* p) { return qFromBigEndian<quint32>(p); }
 // A PNG as the program's own generator writes it: 8-bit RGB, not interlaced, no chunks but
 // the image's, every row stored unfiltered. Such rows are the picture's rows as they
 // stand, so inflating them is all the decoding there is; through libpng the header band,
-// decoded at every start, cost twice as much. Each chunk's checksum is checked, as
+// decoded at every start, cost four times as much. Each chunk's checksum is checked, as
 // libpng does; the zlib stream's own checksum, a sum over every inflated byte (half the
 // work left), is not: the chunks' checksums have vouched for the bytes already. Nothing
 // when the file is of another kind (Qt's reader takes it then).
