@@ -19,9 +19,12 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QRawFont>
 #include <QtTest>
+
+#include <fontconfig/fontconfig.h>
 
 #include <functional>
 
@@ -197,6 +200,28 @@ private slots:
             for (const QString& name : names)
                 QVERIFY2(QFontDatabase::families().contains(name), qPrintable(name));
         }
+    }
+
+    // The registered faces are copies of the program's own: fontconfig's cache of their
+    // folder, mapped whole with every other font in it, is not kept.
+    void registeredFacesKeepNoCache()
+    {
+        if (!QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
+            QSKIP("no Tahoma here (fonts-wine)");
+        QCOMPARE(platform::registerFontFiles({kWineFonts + "tahoma.ttf"}),
+                 QList<QStringList>{{QStringLiteral("Tahoma")}});
+        FcChar8* file = nullptr;
+        FcCache* cache = FcDirCacheLoad(reinterpret_cast<const FcChar8*>("/usr/share/wine/fonts"),
+                                        nullptr, &file);
+        QVERIFY(cache && file);
+        // Its name alone: fontconfig's path may differ in its slashes from the kernel's.
+        const QByteArray cacheFile = QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(file)))
+                                         .fileName().toLocal8Bit();
+        FcStrFree(file);
+        FcDirCacheUnload(cache);
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains(cacheFile), cacheFile.constData());
     }
 
     // Files that are not whole fonts give no table, and nothing is read outside them.

@@ -39,6 +39,34 @@ FcFontSet* applicationFonts()
     return FcConfigGetFonts(nullptr, FcSetApplication);
 }
 
+// A copy of a face's pattern of its own, in the heap: the cache it came from, mapped whole
+// with every other font of its folder (144 KB for Wine's 63), can then be let go. Its
+// character set is copied too; Fontconfig's own copy would refer to the cache.
+FcPattern* ownCopy(const FcPattern* face)
+{
+    FcPattern* copy = FcPatternCreate();
+    FcPatternIter it;
+    FcPatternIterStart(face, &it);
+    for (bool more = copy && FcPatternIterIsValid(face, &it); more; more = FcPatternIterNext(face, &it)) {
+        const char* object = FcPatternIterGetObject(face, &it);
+        for (int i = 0, n = FcPatternIterValueCount(face, &it); i < n; ++i) {
+            FcValue value;
+            if (FcPatternIterGetValue(face, &it, i, &value, nullptr) != FcResultMatch)
+                continue;
+            FcCharSet* characters = nullptr;
+            if (value.type == FcTypeCharSet) {
+                characters = FcCharSetCreate();
+                FcCharSetMerge(characters, value.u.c, nullptr);
+                value.u.c = characters;
+            }
+            FcPatternAdd(copy, object, value, FcTrue); // strings and the rest are copied
+            if (characters)
+                FcCharSetDestroy(characters);
+        }
+    }
+    return copy;
+}
+
 // Adds the faces that fontconfig's cache of `folder` holds for `files` to the application
 // fonts; the family names found, by file.
 QHash<QByteArray, QStringList> registerFromCache(const QByteArray& folder, const QList<QByteArray>& files)
@@ -59,9 +87,10 @@ QHash<QByteArray, QStringList> registerFromCache(const QByteArray& folder, const
             || !files.contains(reinterpret_cast<const char*>(path))
             || FcPatternGetString(face, FC_FAMILY, 0, &family) != FcResultMatch)
             continue;
-        FcPatternReference(face); // the set takes this reference
-        if (!FcFontSetAdd(target, face)) {
-            FcPatternDestroy(face);
+        FcPattern* own = ownCopy(face);
+        if (!own || !FcFontSetAdd(target, own)) { // the set takes the copy
+            if (own)
+                FcPatternDestroy(own);
             continue;
         }
         QStringList& names = families[reinterpret_cast<const char*>(path)];
