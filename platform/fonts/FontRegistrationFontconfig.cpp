@@ -41,7 +41,7 @@ FcFontSet* applicationFonts()
 
 // A copy of a face's pattern of its own, in the heap: the cache it came from, mapped whole
 // with every other font of its folder (144 KB for Wine's 63), can then be let go. Its
-// character set is copied too; Fontconfig's own copy would refer to the cache.
+// character set is copied too: fontconfig's own copy of one would refer to the cache.
 FcPattern* ownCopy(const FcPattern* face)
 {
     FcPattern* copy = FcPatternCreate();
