@@ -9,7 +9,6 @@
 
 #include <zlib.h>
 
-
 #include <memory>
 #include <optional>
 #include <utility>

@@ -60,12 +60,12 @@ void drawArrow(QPainter* painter, const QRect& rect, bool up, const QColor& colo
 } // namespace
 
 ThemedStyle::ThemedStyle(std::shared_ptr<const Looks> looks, QStyle* base)
-    : QProxyStyle(base), m_shared(std::move(looks)), m_looks(*m_shared) {
+    : QProxyStyle(base), m_looks(std::move(looks)) {
     setObjectName(QStringLiteral("ThemedStyle"));
 }
 
 QPalette ThemedStyle::standardPalette() const {
-    return m_looks.palette(baseStyle()->standardPalette());
+    return m_looks->palette(baseStyle()->standardPalette());
 }
 
 void ThemedStyle::polish(QWidget* widget) {
@@ -80,7 +80,7 @@ int ThemedStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
     switch (metric) {
     case PM_IndicatorWidth:
     case PM_IndicatorHeight:
-        return m_looks.checkSize;
+        return m_looks->checkSize;
     case PM_ButtonShiftHorizontal:
     case PM_ButtonShiftVertical:
         return 0;
@@ -96,13 +96,13 @@ void ThemedStyle::drawFace(QPainter* painter, const QRect& rect, const Face& fac
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     // The corners keep their size whatever the size of the face.
-    const qreal radius = qMin<qreal>(m_looks.buttonRadius, qMin(rect.width(), rect.height()) / 2.0);
+    const qreal radius = qMin<qreal>(m_looks->buttonRadius, qMin(rect.width(), rect.height()) / 2.0);
     painter->setPen(QPen(face.outline, 1));
     painter->setBrush(rowGradient(rect.top() + 1, rect.bottom() - 1, face.top, face.bottom));
     painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     if (pressed) {
         painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setPen(m_looks.buttonPressedTopLine);
+        painter->setPen(m_looks->buttonPressedTopLine);
         const int inset = qMax(1, int(radius));
         painter->drawLine(rect.left() + inset, rect.top() + 1, rect.right() - inset,
                           rect.top() + 1);
@@ -114,24 +114,24 @@ void ThemedStyle::drawEditFrame(QPainter* painter, const QRect& rect, bool on) c
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(rect.adjusted(2, 2, -2, -2),
-                      on ? m_looks.editField : m_looks.editFieldDisabled);
+                      on ? m_looks->editField : m_looks->editFieldDisabled);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(m_looks.editOuterLine);
+    painter->setPen(m_looks->editOuterLine);
     painter->drawRect(rect.adjusted(0, 0, -1, -1));
-    painter->setPen(m_looks.editOutline);
+    painter->setPen(m_looks->editOutline);
     painter->drawRect(rect.adjusted(1, 1, -2, -2));
     painter->restore();
 }
 
 void ThemedStyle::drawCheckIndicator(QPainter* painter, const QStyleOption* option,
                                      const QWidget* widget) const {
-    const int size = m_looks.checkSize;
+    const int size = m_looks->checkSize;
     QRect box(0, 0, size, size);
     box.moveCenter(option->rect.center());
     const bool on = option->state & (State_On | State_NoChange);
     const bool live = enabled(option, widget);
-    const Face& face = on ? (live ? m_looks.ticked : m_looks.tickedDisabled)
-                          : (live ? m_looks.unticked : m_looks.untickedDisabled);
+    const Face& face = on ? (live ? m_looks->ticked : m_looks->tickedDisabled)
+                          : (live ? m_looks->unticked : m_looks->untickedDisabled);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->fillRect(box.adjusted(1, 1, -1, -1), face.top);
@@ -140,7 +140,7 @@ void ThemedStyle::drawCheckIndicator(QPainter* painter, const QStyleOption* opti
     painter->drawRect(box.adjusted(0, 0, -1, -1));
     if (on) {
         painter->setRenderHint(QPainter::Antialiasing, true);
-        QPen pen(live ? m_looks.tick : m_looks.tickDisabled, 2.0);
+        QPen pen(live ? m_looks->tick : m_looks->tickDisabled, 2.0);
         pen.setCapStyle(Qt::SquareCap);
         pen.setJoinStyle(Qt::MiterJoin);
         painter->setPen(pen);
@@ -165,7 +165,7 @@ void ThemedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
                 drawEditFrame(painter, option->rect, enabled(option, widget));
             else
                 painter->fillRect(option->rect,
-                                  enabled(option, widget) ? m_looks.editField : m_looks.editFieldDisabled);
+                                  enabled(option, widget) ? m_looks->editField : m_looks->editFieldDisabled);
         }
         return;
     case PE_FrameLineEdit:
@@ -173,9 +173,9 @@ void ThemedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         return;
     case PE_PanelTipLabel: {
         painter->save();
-        painter->setPen(m_looks.hintOutline);
-        painter->setBrush(rowGradient(option->rect.top(), option->rect.bottom(), m_looks.hintTop,
-                                      m_looks.hintBottom));
+        painter->setPen(m_looks->hintOutline);
+        painter->setBrush(rowGradient(option->rect.top(), option->rect.bottom(), m_looks->hintTop,
+                                      m_looks->hintBottom));
         painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
         painter->restore();
         return;
@@ -195,10 +195,10 @@ void ThemedStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* op
         // A window under a modal one takes no input: the pointer does not light its
         // buttons up (the one that opened the modal window stayed lit until it closed).
         const bool hot = (option->state & State_MouseOver) && !platform::disabledByModal(widget);
-        const Face& face = !enabled(option, widget) ? m_looks.buttonDisabled
-                           : pressed                ? m_looks.buttonPressed
-                           : hot                    ? m_looks.buttonHot
-                                                    : m_looks.buttonNormal;
+        const Face& face = !enabled(option, widget) ? m_looks->buttonDisabled
+                           : pressed                ? m_looks->buttonPressed
+                           : hot                    ? m_looks->buttonHot
+                                                    : m_looks->buttonNormal;
         drawFace(painter, option->rect, face, pressed && enabled(option, widget));
         return;
     }
@@ -226,7 +226,7 @@ void ThemedStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
     if (spin->frame)
         drawEditFrame(painter, option->rect, enabled(option, widget));
     else
-        painter->fillRect(option->rect, m_looks.editField);
+        painter->fillRect(option->rect, m_looks->editField);
     if (spin->buttonSymbols == QAbstractSpinBox::NoButtons)
         return;
     for (const SubControl part : {SC_SpinBoxUp, SC_SpinBoxDown}) {
@@ -237,13 +237,13 @@ void ThemedStyle::drawComplexControl(ComplexControl control, const QStyleOptionC
         const bool active = spin->activeSubControls == part;
         const bool pressed = live && active && (option->state & State_Sunken);
         const bool hot = live && active && (option->state & State_MouseOver);
-        const Face& face = !live     ? m_looks.buttonDisabled
-                           : pressed ? m_looks.buttonPressed
-                           : hot     ? m_looks.buttonHot
-                                     : m_looks.buttonNormal;
+        const Face& face = !live     ? m_looks->buttonDisabled
+                           : pressed ? m_looks->buttonPressed
+                           : hot     ? m_looks->buttonHot
+                                     : m_looks->buttonNormal;
         const QRect rect = subControlRect(CC_SpinBox, option, part, widget);
         drawFace(painter, rect, face, pressed);
-        drawArrow(painter, rect, up, live ? m_looks.arrow : m_looks.arrowDisabled);
+        drawArrow(painter, rect, up, live ? m_looks->arrow : m_looks->arrowDisabled);
     }
 }
 

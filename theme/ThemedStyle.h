@@ -16,7 +16,7 @@ public:
     // Takes ownership of base; the looks are shared with the window frames.
     ThemedStyle(std::shared_ptr<const Looks> looks, QStyle* base);
 
-    const Looks& looks() const { return m_looks; }
+    const Looks& looks() const { return *m_looks; }
 
     QPalette standardPalette() const override;
     void polish(QWidget* widget) override;
@@ -35,8 +35,7 @@ private:
     void drawEditFrame(QPainter* painter, const QRect& rect, bool enabled) const;
     void drawCheckIndicator(QPainter* painter, const QStyleOption* option, const QWidget* widget) const;
 
-    std::shared_ptr<const Looks> m_shared;
-    const Looks& m_looks;
+    std::shared_ptr<const Looks> m_looks;
 };
 
 } // namespace theme

@@ -108,18 +108,20 @@ QHash<QByteArray, QStringList> registerFromCache(const QByteArray& folder, const
 
 QList<QStringList> registerFontFiles(const QStringList& paths)
 {
+    QList<QByteArray> files; // each path made absolute; empty where it is no file
     QMap<QByteArray, QList<QByteArray>> byFolder;
     for (const QString& path : paths) {
         const QFileInfo info(path);
-        if (info.isFile())
-            byFolder[QFile::encodeName(info.absolutePath())] << QFile::encodeName(info.absoluteFilePath());
+        files << (info.isFile() ? QFile::encodeName(info.absoluteFilePath()) : QByteArray());
+        if (!files.last().isEmpty())
+            byFolder[QFile::encodeName(info.absolutePath())] << files.last();
     }
     QHash<QByteArray, QStringList> found;
     for (auto folder = byFolder.cbegin(); folder != byFolder.cend(); ++folder)
         found.insert(registerFromCache(folder.key(), folder.value()));
     QList<QStringList> families;
-    for (const QString& path : paths)
-        families << found.value(QFile::encodeName(QFileInfo(path).absoluteFilePath()));
+    for (const QByteArray& file : files)
+        families << found.value(file);
 
     // Qt lists the fonts once, at its first use of one; a file whose faces it has not
     // seen (or that fontconfig could not take) is registered Qt's own way.
