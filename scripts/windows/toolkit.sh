@@ -11,9 +11,10 @@
 TOOLKIT_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 TOOLKIT_CACHE="${XDG_CACHE_HOME:-$HOME/.cache}/tockly"
 
-# Everything switched off is what neither the program nor its tests use. Debian's source
-# has no wintab header (tablets off); dynamic OpenGL would stay on with OpenGL off alone;
-# DirectWrite 3 is compiled only together with Direct2D.
+# Everything switched off is what neither the program nor its tests use: the program reads
+# only PNG and ICO pictures and shows plain text. Debian's source has no wintab header
+# (tablets off); dynamic OpenGL would stay on with OpenGL off alone; DirectWrite 3 is
+# compiled only together with Direct2D.
 TOOLKIT_FEATURES=(
     -DBUILD_SHARED_LIBS=OFF -DCMAKE_BUILD_TYPE=Release
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
@@ -21,6 +22,8 @@ TOOLKIT_FEATURES=(
     -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_dynamicgl=OFF -DFEATURE_vulkan=OFF
     -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_printsupport=OFF
     -DFEATURE_xml=OFF -DFEATURE_concurrent=OFF
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF
+    -DFEATURE_textmarkdownreader=OFF -DFEATURE_textmarkdownwriter=OFF -DFEATURE_textodfwriter=OFF
     -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF
     -DFEATURE_system_zlib=OFF -DFEATURE_system_png=OFF -DFEATURE_system_jpeg=OFF
     -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_pcre2=OFF
