@@ -33,6 +33,28 @@ constexpr int kWholeText = std::numeric_limits<int>::max();
 // can end before the seconds or the half of the day: compared cut, a reminder for 14:30:05
 // would fire at 02:30:05 as well.
 QByteArray g_plannedTime;
+// The planned time of day to the second, and the wall clock as the last check (or Start)
+// read it. A second that no check falls into (the program stalled, the clock set forward,
+// the computer asleep, the hour skipped in spring) is a second the clock has passed since
+// the last check: the reminder then fires at once, late rather than never.
+QTime g_plannedAt;
+QDateTime g_lastCheck;
+
+// Local date and time as the wall clock shows them, without offset or zone, so that an
+// hour skipped or repeated by daylight saving reads as the jump of the clock it is.
+QDateTime wallClock(const QDateTime& now)
+{
+    return QDateTime(now.date(), now.time(), Qt::UTC);
+}
+
+// Whether the wall clock has passed the planned time of day since the last check.
+bool plannedTimePassed(const QDateTime& wall)
+{
+    QDateTime latest(wall.date(), g_plannedAt, Qt::UTC);
+    if (latest > wall)
+        latest = latest.addDays(-1);
+    return latest > g_lastCheck;
+}
 
 QByteArray formattedTimeOfDay(const QTime& time, int maxBytes = kNoticeTimeBytes)
 {
@@ -239,7 +261,10 @@ void TForm1::Button_run_notificationClick(QObject*)
                              platform::MessageButtons::Ok);
         return;
     }
-    g_plannedTime = formattedTimeOfDay(DateTimePicker1->dateTime().time(), kWholeText);
+    const QTime picked = DateTimePicker1->dateTime().time();
+    g_plannedTime = formattedTimeOfDay(picked, kWholeText);
+    g_plannedAt = QTime(picked.hour(), picked.minute(), picked.second());
+    g_lastCheck = wallClock(platform::Clock::current());
     notice_text = Edit1->text();
     Timer1->setEnabled(true);
     Button_run_notification->setText(QStringLiteral("Stop"));
@@ -248,7 +273,11 @@ void TForm1::Button_run_notificationClick(QObject*)
 
 void TForm1::Timer1Timer(QObject*)
 {
-    if (formattedTimeOfDay(platform::Clock::current().time(), kWholeText) != g_plannedTime)
+    const QDateTime now = platform::Clock::current();
+    const QDateTime wall = wallClock(now);
+    const bool due = formattedTimeOfDay(now.time(), kWholeText) == g_plannedTime || plannedTimePassed(wall);
+    g_lastCheck = wall;
+    if (!due)
         return;
     Timer1->setEnabled(false);
     Form3->showModal();

@@ -70,3 +70,6 @@ generate_missing_locales() {
         $sudo localedef -i "${loc%%.*}" -f "${loc#*.}" "$loc"
     done
 }
+# A wall clock moved forward under the running program (libfaketime), and the status line
+# read back from the screen (tesseract).
+TEST_PACKAGES="$TEST_PACKAGES libfaketime tesseract-ocr tesseract-ocr-eng"

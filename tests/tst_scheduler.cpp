@@ -13,6 +13,7 @@
 #include <QDateTimeEdit>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimeZone>
 #include <QtTest>
 
 using platform::TimeFormatter;
@@ -77,52 +78,113 @@ private slots:
         QCOMPARE(Form1->notice_text, QStringLiteral("second"));
     }
 
-    void firesOnceOnTheMatchingSecond_data()
+    // The clock as the program reads it: when Start is pressed (the first reading), then at
+    // each check. The reminder fires at the check given, and at that one only.
+    void firesOnceWhenDue_data()
     {
         QTest::addColumn<QByteArray>("pattern");
         QTest::addColumn<QTime>("planned");
-        QTest::addColumn<QList<QTime>>("noMatch");
-        QTest::addColumn<QTime>("match");
+        QTest::addColumn<QList<QDateTime>>("clock");
+        QTest::addColumn<int>("firesAt"); // index into clock; -1: not at all
 
-        QTest::newRow("24-hour") << QByteArray("%H:%M:%S") << QTime(14, 30, 0)
-                                 << QList<QTime>{QTime(14, 29, 59, 500), QTime(14, 30, 1), QTime(2, 30, 0)}
-                                 << QTime(14, 30, 0, 400);
-        QTest::newRow("12-hour with AM/PM") << QByteArray("%I:%M:%S %p") << QTime(14, 30, 0)
-                                            << QList<QTime>{QTime(2, 30, 0)} << QTime(14, 30, 0, 900);
-        QTest::newRow("no seconds: the whole minute") << QByteArray("%H:%M") << QTime(14, 30, 0)
-                                                      << QList<QTime>{QTime(14, 29, 59)} << QTime(14, 30, 42);
+        const QDate day(2026, 6, 10);
+        const auto at = [day](int h, int m, int s, int ms = 0, int days = 0) {
+            return QDateTime(day.addDays(days), QTime(h, m, s, ms), Qt::UTC);
+        };
+        const QByteArray hms("%H:%M:%S");
+        const QTime planned(14, 30, 0);
+
+        QTest::newRow("on its second") << hms << planned
+                                       << QList{at(14, 29, 50), at(14, 29, 59, 500), at(14, 30, 0, 5)} << 2;
+        QTest::newRow("a check skipped over its second")
+            << hms << planned << QList{at(14, 29, 50), at(14, 29, 59, 500), at(14, 30, 1, 5), at(14, 30, 1, 505)} << 2;
+        QTest::newRow("a stall of minutes") << hms << planned
+                                            << QList{at(14, 29, 50), at(14, 29, 59, 500), at(14, 34, 12, 5)} << 2;
+        QTest::newRow("the clock set 30 minutes forward")
+            << hms << planned << QList{at(14, 10, 0), at(14, 20, 0, 5), at(14, 50, 0, 5)} << 2;
+        QTest::newRow("asleep for two days")
+            << hms << planned << QList{at(10, 0, 0), at(10, 0, 0, 500), at(9, 0, 0, 5, 2), at(14, 30, 0, 5, 2)} << 2;
+        QTest::newRow("asleep from after its time to the day after next")
+            << hms << planned << QList{at(15, 0, 0), at(15, 0, 0, 500), at(10, 0, 0, 0, 2)} << 2;
+        QTest::newRow("asleep from after its time to the next morning")
+            << hms << planned
+            << QList{at(15, 0, 0), at(15, 0, 0, 500), at(10, 0, 0, 0, 1), at(14, 29, 59, 500, 1), at(14, 30, 0, 5, 1)}
+            << 4;
+        QTest::newRow("midnight between two checks")
+            << hms << QTime(0, 0, 0) << QList{at(23, 59, 50), at(23, 59, 59, 600), at(0, 0, 1, 100, 1)} << 2;
+        QTest::newRow("the last second of the day missed")
+            << hms << QTime(23, 59, 59) << QList{at(23, 59, 50), at(23, 59, 58, 600), at(0, 0, 0, 100, 1)} << 2;
+        QTest::newRow("the clock set back before its time")
+            << hms << planned
+            << QList{at(14, 0, 0), at(14, 10, 0, 5), at(13, 0, 0, 5), at(14, 29, 59, 505), at(14, 30, 0, 5)} << 4;
+        QTest::newRow("the clock set back after it fired")
+            << hms << planned << QList{at(14, 29, 59), at(14, 30, 0, 5), at(14, 0, 0, 5), at(14, 30, 0, 5), at(14, 31, 0)}
+            << 1;
+        QTest::newRow("already past at Start: the next day")
+            << hms << planned
+            << QList{at(15, 0, 0), at(15, 0, 0, 500), at(23, 59, 59, 505), at(0, 0, 0, 5, 1), at(14, 29, 59, 505, 1),
+                     at(14, 30, 0, 5, 1)}
+            << 5;
+        QTest::newRow("Start within its second") << hms << planned << QList{at(14, 30, 0, 300), at(14, 30, 0, 505)} << 1;
+        QTest::newRow("Start within its second, the first check after it")
+            << hms << planned << QList{at(14, 30, 0, 900), at(14, 30, 1, 5), at(14, 31, 0, 5)} << -1;
+
+        // In a zone with daylight saving: the clock skips 02:00-03:00 on 29 March and shows
+        // 02:00-03:00 twice on 25 October. The readings step on by real time.
+        const QTimeZone berlin("Europe/Berlin");
+        const QDateTime springEve(QDate(2026, 3, 29), QTime(1, 59, 50), berlin);
+        QTest::newRow("the hour skipped in spring")
+            << hms << QTime(2, 30, 0) << QList{springEve, springEve.addMSecs(9500), springEve.addMSecs(10000)} << 2;
+        const QDateTime autumnEve(QDate(2026, 10, 25), QTime(1, 59, 50), berlin);
+        const QDateTime firstPass = autumnEve.addSecs(30 * 60 + 10); // 02:30:00 summer time
+        QTest::newRow("the hour repeated in autumn")
+            << hms << QTime(2, 30, 0)
+            << QList{autumnEve, firstPass.addMSecs(-500), firstPass.addMSecs(5), firstPass.addSecs(3600).addMSecs(5)} << 2;
+
+        // The time format decides what "its second" is, as the clock shows it.
+        QTest::newRow("12-hour with AM/PM") << QByteArray("%I:%M:%S %p") << planned
+                                            << QList{at(2, 0, 0), at(2, 30, 0, 5), at(14, 30, 0, 900)} << 2;
+        QTest::newRow("no seconds: the whole minute")
+            << QByteArray("%H:%M") << planned << QList{at(14, 29, 0), at(14, 29, 59), at(14, 30, 42)} << 2;
+        QTest::newRow("no seconds: Start within the minute")
+            << QByteArray("%H:%M") << planned << QList{at(14, 30, 40), at(14, 30, 40, 500)} << 1;
         // 29 bytes formatted: notice_time keeps the first 20, which end before the
         // seconds; the reminder still waits for its own second.
-        QTest::newRow("longer than 20 bytes") << QByteArray("time is %H hours %M:%S") << QTime(14, 30, 30)
-                                              << QList<QTime>{QTime(15, 30, 30), QTime(14, 30, 0), QTime(14, 30, 29)}
-                                              << QTime(14, 30, 30, 200);
+        QTest::newRow("longer than 20 bytes")
+            << QByteArray("time is %H hours %M:%S") << QTime(14, 30, 30)
+            << QList{at(14, 30, 0), at(14, 30, 29, 505), at(14, 30, 30, 200)} << 2;
     }
 
-    void firesOnceOnTheMatchingSecond()
+    void firesOnceWhenDue()
     {
         QFETCH(QByteArray, pattern);
         QFETCH(QTime, planned);
-        QFETCH(QList<QTime>, noMatch);
-        QFETCH(QTime, match);
+        QFETCH(QList<QDateTime>, clock);
+        QFETCH(int, firesAt);
         TimeFormatter::setPatternForTest(pattern);
         pick(planned);
+        m_clock.set(clock[0]);
         pressStart();
         QVERIFY(notice_time.size() <= 20);
-        for (const QTime& t : noMatch)
-            QVERIFY2(!tickAt(t), qPrintable(t.toString()));
         QVERIFY(Form1->Timer1->enabled());
 
-        m_clock.setTime(match);
-        BoxWatcher watcher;
-        Form1->Timer1->tickNow();
-        QCOMPARE(watcher.seen.size(), 1);
-        QCOMPARE(watcher.seen[0].title, QStringLiteral("Notification"));
-        QVERIFY(!Form1->Timer1->enabled());
-        QVERIFY(!Form3->isVisible());
-        QCOMPARE(button(), QStringLiteral("Start"));
-        QCOMPARE(status(), QStringLiteral("reminder is executed"));
-        // Once: further ticks at the same second do nothing.
-        QVERIFY(!tickAt(match));
+        QList<int> fired;
+        for (int i = 1; i < clock.size(); ++i) {
+            m_clock.set(clock[i]);
+            BoxWatcher watcher;
+            Form1->Timer1->tickNow();
+            if (watcher.seen.isEmpty())
+                continue;
+            fired << i;
+            QCOMPARE(watcher.seen[0].title, QStringLiteral("Notification"));
+            QVERIFY(!Form1->Timer1->enabled());
+            QVERIFY(!Form3->isVisible());
+            QCOMPARE(button(), QStringLiteral("Start"));
+            QCOMPARE(status(), QStringLiteral("reminder is executed"));
+        }
+        QCOMPARE(fired, firesAt < 0 ? QList<int>{} : QList<int>{firesAt});
+        if (firesAt < 0)
+            QVERIFY(Form1->Timer1->enabled()); // still planned, for the next day
     }
 
     void rejectedTimeChangesNothing_data()
