@@ -7,9 +7,11 @@
 #   late_fired_within LIMIT WHAT   from now on: the box within LIMIT seconds, the chime
 #                               whole, Enter, the window back with "reminder is executed"
 #
-# LATE_TIME_FORMAT is the time as the picker takes it (date(1)'s format).
+# LATE_TIME_FORMAT is the time as the picker takes it (date(1)'s format); LATE_AHEAD how
+# far ahead the frozen case plans, time enough to type it in.
 
 LATE_TIME_FORMAT=${LATE_TIME_FORMAT:-%H:%M:%S}
+LATE_AHEAD=${LATE_AHEAD:-6}
 late_offset=0
 
 late_plan() {
@@ -69,7 +71,7 @@ late_fired_within() {
 
 # The program stopped (SIGSTOP) from a second before its planned second to 1.5 s after.
 late_frozen_case() {
-    late_plan 6 "Frozen over its second"
+    late_plan "$LATE_AHEAD" "Frozen over its second"
     late_sleep_until "$((late_planned_epoch - late_offset - 1))"
     kill -STOP "$PROGRAM_PID"
     late_sleep_until "$((late_planned_epoch - late_offset + 1)).5"
