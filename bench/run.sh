@@ -30,7 +30,7 @@ fi
 log() { echo "[bench $(date -u +%H:%M:%S)] $*" >&2; }
 
 # Tools, installed as the dependency script does when missing.
-PACKAGES="cmake g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev libxres-dev libpulse-dev
+PACKAGES="cmake g++ pkg-config qt6-base-dev libgl-dev libx11-dev libxres-dev libpulse-dev
   xvfb xauth x11-utils xdotool openbox pulseaudio pulseaudio-utils dbus dbus-x11 zenity linux-perf python3 time binutils valgrind"
 missing=()
 for p in $PACKAGES; do
