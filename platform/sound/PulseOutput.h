@@ -21,8 +21,8 @@ public:
         // to be hung: the sound is dropped (and its helper ended) rather than heard late.
         qint64 answerWithinMs = 1500;
         // How long a helper may live on after its sound's length, waiting for the server to
-        // play it out: the server's own latency (up to 2 s: PulseAudio's largest device
-        // buffer, and a null sink that nobody records) and some more.
+        // play it out: the server's own latency and some more (a PulseAudio null sink that
+        // nobody records was measured to finish a sound 2 s after its length).
         qint64 playOutMs = 3000;
     };
 
