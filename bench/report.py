@@ -341,17 +341,27 @@ if "idle" in wake:
 # 4. Firing precision ------------------------------------------------------------------
 maps = [tuple(float(x) for x in l.split()) for l in lines("maps.txt")]
 onsets = [float(l) for l in lines("onsets.txt")]
-rows = []
-for l in lines("precision.txt"):
-    i, planned, clicked = l.split()
-    p, c = float(planned), float(clicked)
-    ov = next((t for t, w, h in maps if t >= p - 1 and t < p + 5 and w >= 1280 and h >= 800), None)
-    ch = next((t for t in onsets if t >= p - 1 and t < p + 5), None)
-    rows.append((int(i), p, c, ov - p if ov else None, ch - p if ch else None))
+
+
+def firings(name):
+    """(number, planned, clicked, overlay delay, chime delay) of each reminder in the file."""
+    rows = []
+    for l in lines(name):
+        i, planned, clicked = l.split()
+        p, c = float(planned), float(clicked)
+        ov = next((t for t, w, h in maps if t >= p - 1 and t < p + 5 and w >= 1280 and h >= 800), None)
+        ch = next((t for t in onsets if t >= p - 1 and t < p + 5), None)
+        rows.append((int(i), p, c, ov - p if ov else None, ch - p if ch else None))
+    return rows
+
+
+rows = firings("precision.txt")
+busy = firings("precision_busy.txt")
 md.append("## 4. Firing precision with the real clock\n")
 md.append(f"{len(rows)} reminders, one after another, each planned through the GUI (time typed into the "
           "picker, text into the text box, a click on Start, as a user would with `xdotool`) for a "
-          "second 3 s ahead and acknowledged with Enter. Start was pressed at fractions of a second "
+          "second 3 s ahead and acknowledged with Enter, on the idle machine and then again with a "
+          "busy loop on every core at the program's priority. Start was pressed at fractions of a second "
           "spread evenly over the second. Delays run from the start of the planned second: to the full-screen overlay "
           "being mapped (`tockly_bench_mapprobe watch`) and to the first chime sample on the "
           "PulseAudio null sink's monitor (`tockly_bench_chimeprobe`, blocks of 10 ms stamped on "
@@ -359,21 +369,30 @@ md.append(f"{len(rows)} reminders, one after another, each planned through the G
 s_ov, med_ov = summary([r[3] * 1000 if r[3] is not None else None for r in rows])
 s_ch, med_ch = summary([r[4] * 1000 if r[4] is not None else None for r in rows])
 s_snd, _ = summary([(r[4] - r[3]) * 1000 if r[3] is not None and r[4] is not None else None for r in rows])
-md.append("| | Median (min–max), ms |\n|---|---|")
-md.append(f"| Overlay mapped | {s_ov} |")
-md.append(f"| First chime sample | {s_ch} |")
-md.append(f"| First chime sample after the overlay | {s_snd} |")
+s_ov_b, med_ov_b = summary([r[3] * 1000 if r[3] is not None else None for r in busy])
+s_ch_b, med_ch_b = summary([r[4] * 1000 if r[4] is not None else None for r in busy])
+s_snd_b, _ = summary([(r[4] - r[3]) * 1000 if r[3] is not None and r[4] is not None else None for r in busy])
+md.append("| | Idle, median (min–max), ms | Busy (a busy loop on every core), median (min–max), ms |\n|---|---|---|")
+md.append(f"| Overlay mapped | {s_ov} | {s_ov_b} |")
+md.append(f"| First chime sample | {s_ch} | {s_ch_b} |")
+md.append(f"| First chime sample after the overlay | {s_snd} | {s_snd_b} |")
 missing = [r[0] for r in rows if r[3] is None or r[4] is None]
 late = [r[0] for r in rows if r[2] >= r[1]]
 md.append("")
 if missing or late:
     md.append(f"Not measured: reminders {missing} (no overlay or no chime seen); Start pressed too late "
               f"for its second: {late}.\n")
+missing_b = [r[0] for r in busy if r[3] is None or r[4] is None]
+late_b = [r[0] for r in busy if r[2] >= r[1]]
+if missing_b or late_b:
+    md.append(f"Busy, not measured: reminders {missing_b} (no overlay or no chime seen); Start pressed too "
+              f"late for its second: {late_b}.\n")
 md.append("<details><summary>Every reminder</summary>\n")
 md.append("| # | Start pressed, s before the second | Overlay, ms | Chime, ms |\n|---|---|---|---|")
 f0 = lambda v: "n/a" if v is None else f"{v * 1000:.0f}"
-for r in rows:
-    md.append(f"| {r[0]} | {r[1] - r[2]:.3f} | {f0(r[3])} | {f0(r[4])} |")
+for label, table in (("", rows), ("busy ", busy)):
+    for r in table:
+        md.append(f"| {label}{r[0]} | {r[1] - r[2]:.3f} | {f0(r[3])} | {f0(r[4])} |")
 md.append("\n</details>\n")
 prss = dict(l.split() for l in lines("precision_rss.txt"))
 if "before" in prss and "after" in prss:
@@ -393,6 +412,10 @@ goals.append(("Every firing within 550 ms of its second", f"{worst * 1000:.0f} m
 goals.append(("Median firing under 300 ms", f"overlay {med_ov:.0f} ms, chime {med_ch:.0f} ms"
               if med_ov is not None and med_ch is not None else "n/a",
               verdict(medboth < 300 if medboth is not None else None)))
+for label, med in (("idle", med_ch), ("busy", med_ch_b)):
+    goals.append((f"The chime's first sample under 150 ms after its second, median ({label})",
+                  f"{med:.0f} ms" if med is not None else "n/a",
+                  verdict(med < 150 if med is not None else None)))
 
 # 5. Size and build time ----------------------------------------------------------------
 b = kv((lines("build.txt") or [""])[0])

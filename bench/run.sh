@@ -11,7 +11,8 @@
 #    window manager, and VmRSS one second later; and the instructions to the first map
 #    request, counted by callgrind; both also with the accessibility bus on;
 # 3. idle cost over 60 s, with a reminder planned and without;
-# 4. firing precision with the real clock: 20 reminders planned through the GUI;
+# 4. firing precision with the real clock: 20 reminders planned through the GUI, on an
+#    idle machine and with every core busy;
 # 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
 # 6. typing into the text box holding a megabyte of text, beside Qt's own line edit;
 # 5. binary size and the build time of the program from a clean tree.
@@ -30,7 +31,7 @@ fi
 log() { echo "[bench $(date -u +%H:%M:%S)] $*" >&2; }
 
 # Tools, installed as the dependency script does when missing.
-PACKAGES="cmake g++ pkg-config qt6-base-dev qt6-multimedia-dev libgl-dev libx11-dev libxres-dev libpulse-dev
+PACKAGES="cmake g++ pkg-config qt6-base-dev libgl-dev libx11-dev libxres-dev libpulse-dev
   xvfb xauth x11-utils xdotool openbox pulseaudio pulseaudio-utils dbus dbus-x11 zenity linux-perf python3 time binutils valgrind"
 missing=()
 for p in $PACKAGES; do
@@ -222,24 +223,42 @@ echo "before $(rss "$PROGRAM_PID")" >"$RAW/precision_rss.txt"
 overlay_after() { # the first full-screen map at or after $1
     awk -v t="$1" '$1 >= t && $2 >= 1280 && $3 >= 800 { print; exit }' "$RAW/maps.txt" | grep -q .
 }
-for ((i = 0; i < FIRINGS; i++)); do
-    # Start is pressed at a spread of fractions of a second, so that Timer1's phase
-    # against the clock's seconds is sampled evenly rather than by chance.
-    python3 -c "import time; f = (time.time() + 1.2) % 1; time.sleep(1.2 + (($i * 0.05) - f) % 1)"
-    planned=$(($(date +%s) + 3))
-    e2e_plan_reminder "$(date -d "@$planned" +%H:%M:%S)" "Reminder $i"
-    clicked=$(date +%s.%N)
-    echo "$i $planned $clicked" >>"$RAW/precision.txt"
-    e2e_until 60 overlay_after "$((planned - 1))" || log "reminder $i: no overlay"
-    # The box is drawn inside the overlay, which takes its keys.
-    e2e_until 30 e2e_notification || log "reminder $i: no box"
-    box=$(e2e_notification) || true
-    [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return
-    e2e_until 30 e2e_no_overlay || log "reminder $i: the overlay stayed up"
-    echo "$i $(rss "$PROGRAM_PID")" >>"$RAW/precision_rss.txt"
-done
+# fire FILE: FIRINGS reminders, one after another, each planned 3 s ahead and answered;
+# "number planned-second start-pressed" of each to FILE.
+fire() {
+    local i planned clicked box
+    for ((i = 0; i < FIRINGS; i++)); do
+        # Start is pressed at a spread of fractions of a second, so that Timer1's phase
+        # against the clock's seconds is sampled evenly rather than by chance.
+        python3 -c "import time; f = (time.time() + 1.2) % 1; time.sleep(1.2 + (($i * 0.05) - f) % 1)"
+        planned=$(($(date +%s) + 3))
+        e2e_plan_reminder "$(date -d "@$planned" +%H:%M:%S)" "Reminder $i"
+        clicked=$(date +%s.%N)
+        echo "$i $planned $clicked" >>"$1"
+        e2e_until 60 overlay_after "$((planned - 1))" || log "reminder $i: no overlay"
+        # The box is drawn inside the overlay, which takes its keys.
+        e2e_until 30 e2e_notification || log "reminder $i: no box"
+        box=$(e2e_notification) || true
+        [ -n "$box" ] && xdotool windowactivate --sync "$box" key Return
+        e2e_until 30 e2e_no_overlay || log "reminder $i: the overlay stayed up"
+        if [ "$1" = "$RAW/precision.txt" ]; then
+            echo "$i $(rss "$PROGRAM_PID")" >>"$RAW/precision_rss.txt"
+        fi
+    done
+}
+fire "$RAW/precision.txt"
 sleep 3 # the last chime, and its stream let go
 echo "after $(rss "$PROGRAM_PID")" >>"$RAW/precision_rss.txt"
+# 4a. The same on a busy machine: a busy loop on every core, at the program's priority.
+log "precision on a busy machine: $FIRINGS reminders"
+hogs=()
+for ((i = 0; i < $(nproc); i++)); do
+    bash -c 'while :; do :; done' &
+    hogs+=($!)
+    E2E_PIDS+=($!)
+done
+fire "$RAW/precision_busy.txt"
+kill "${hogs[@]}"
 kill "$PROGRAM_PID"
 
 # --- 2. Memory over plan-fire-acknowledge cycles (last on the desktop: the many short

@@ -167,18 +167,21 @@ icons_present() {
     [ "$found" -gt 0 ] && [ -f "$CHROOT/usr/share/icons/hicolor/48x48/apps/$ICON.png" ]
 }
 check "hicolor icons of the entry's Icon= are installed" icons_present
-missing_libs() {
+missing_libs() { # missing_libs PROGRAM: every library of an installed program is found
     local out
-    out=$(in_root ldd /usr/bin/tockly 2>&1) || { echo "$out"; return 1; }
+    out=$(in_root ldd "$1" 2>&1) || { echo "$out"; return 1; }
     if grep -q "not found" <<<"$out"; then
         grep "not found" <<<"$out"
         return 1
     fi
 }
-check "every library of /usr/bin/tockly is found (ldd)" missing_libs
-missing_plugin_libs() { # the plugins Qt loads at run time: the X11 platform and the audio back-end
+check "every library of /usr/bin/tockly is found (ldd)" missing_libs /usr/bin/tockly
+# The chime's helper, where the program looks for it (beside bin/, in libexec/tockly/).
+check "/usr/libexec/tockly/tockly-chime is installed" test -x "$CHROOT/usr/libexec/tockly/tockly-chime"
+check "every library of the chime helper is found (ldd)" missing_libs /usr/libexec/tockly/tockly-chime
+missing_plugin_libs() { # the plugins Qt loads at run time: the X11 platform and the ICO reader
     local plugin bad=0
-    for plugin in $(in_root sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so /usr/lib/*/qt6/plugins/multimedia/*.so /usr/lib/*/qt6/plugins/imageformats/libqico.so 2>/dev/null'); do
+    for plugin in $(in_root sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so /usr/lib/*/qt6/plugins/imageformats/libqico.so 2>/dev/null'); do
         if in_root ldd "$plugin" | grep "not found"; then bad=1; fi
     done
     in_root sh -c 'ls /usr/lib/*/qt6/plugins/platforms/libqxcb.so' >/dev/null 2>&1 || { echo "     no X11 platform plugin"; bad=1; }

@@ -1,6 +1,6 @@
 # Sourced by run.sh and test.sh: installs the Debian packages that are missing.
 
-BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev qt6-multimedia-dev libpulse-dev libgl-dev libx11-dev qt6-qpa-plugins"
+BUILD_PACKAGES="cmake make g++ pkg-config qt6-base-dev libpulse-dev libgl-dev libx11-dev qt6-qpa-plugins"
 RUN_PACKAGES="fonts-wine fonts-liberation2 xdg-utils xvfb xauth x11-utils openbox imagemagick"
 # scripts/check-clean-install.sh: a minimal Debian root, and a display to start the installed program on
 CLEAN_INSTALL_PACKAGES="debootstrap dpkg-dev file desktop-file-utils xvfb xauth x11-utils xdotool imagemagick openbox"

@@ -1,196 +1,256 @@
-// Linux: every sound a connection of its own to the PulseAudio (or PipeWire) server
-// through libpulse-simple, made by a short-lived copy of the program that plays it.
+// Linux: every sound played by tockly-chime (PulseHelper.cpp), a helper program started
+// for that sound with posix_spawn.
+//
+// Why a program of its own: the sound library (libpulse and the codecs it links, some
+// 2 MB resident, which can't be unloaded) and its threads stay out of the program, and
+// the helper holds none of the program's connections: it has its samples, its pipe to
+// the program and nothing else. It ends with the program (SIGKILL at the program's end),
+// so a program that ends, whichever way, takes its windows off the screen at once and
+// leaves nothing of its own behind.
 
+#include "platform/sound/PulseOutput.h"
 #include "platform/sound/SoundOutputs.h"
 #include "platform/sound/SoundServerUnix.h"
 
-// Only the library's types and declarations: the library is loaded by the player alone.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
-#include <dlfcn.h>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <mutex>
-#include <pulse/simple.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace platform {
 
 namespace {
 
-// The few calls of libpulse-simple the chime needs, looked up by the player; null when
-// the library is not installed.
-struct PulseSimple {
-    decltype(&::pa_simple_new) open = nullptr;
-    decltype(&::pa_simple_write) write = nullptr;
-    decltype(&::pa_simple_drain) drain = nullptr;
-    decltype(&::pa_simple_free) free = nullptr;
-};
-
-const PulseSimple* pulseSimple() {
-    static std::once_flag once;
-    static PulseSimple library;
-    static bool loaded = false;
-    std::call_once(once, [] {
-        void* handle = ::dlopen("libpulse-simple.so.0", RTLD_NOW | RTLD_LOCAL);
-        if (!handle)
-            return;
-        library.open = reinterpret_cast<decltype(library.open)>(::dlsym(handle, "pa_simple_new"));
-        library.write = reinterpret_cast<decltype(library.write)>(::dlsym(handle, "pa_simple_write"));
-        library.drain = reinterpret_cast<decltype(library.drain)>(::dlsym(handle, "pa_simple_drain"));
-        library.free = reinterpret_cast<decltype(library.free)>(::dlsym(handle, "pa_simple_free"));
-        loaded = library.open && library.write && library.drain && library.free;
-    });
-    return loaded ? &library : nullptr;
+// The system's monotonic clock, which the helper reads too.
+qint64 monotonicMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-// A server that has not taken a sound this long after it was asked for is taken to be
-// hung: the sound is dropped rather than heard late.
-constexpr auto kAnswerWithin = std::chrono::milliseconds(1500);
-
-// A sound still waiting for the server to take it: while one waits, the server is not
-// answering, and further sounds are dropped rather than queued up behind it.
-std::atomic<bool> g_waitingForServer{false};
-// When the last sound the server took will have been heard to its end, in milliseconds of
-// the steady clock. On a busy machine the server may take a sound well after the click
-// that asked for it; it is still heard from then on, for its whole length.
-std::atomic<qint64> g_heardUntilMs{0};
-
-qint64 steadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+// The descriptor moved to 3 or above where it is one of 0 to 2 (a program started with
+// those closed): they are the helper's own, filled from these.
+int aboveStandard(int fd) {
+    if (fd < 0 || fd > 2)
+        return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
 }
 
-// What the player tells the program once the server has taken the sound, or has not.
-constexpr char kTaken = 'y';
-constexpr char kNotTaken = 'n';
-
-// Every sound is a connection of its own to the sound server, made when it is asked for:
-// a server that came up, or came back after a restart, since the last sound is simply
-// used. Connecting, handing the samples over and playing them out all happen in a copy
-// of the program made for that sound (fork), so a server that hangs never holds up the
-// GUI thread, and the sound libraries (some 1.7 MB of libpulse and the codecs it links,
-// which can't be unloaded once loaded) and their threads end with the sound rather than
-// staying with the program for the rest of its life.
-class PulseOutput : public SoundOutput {
-public:
-    bool start(const Wave& wave) override {
-        pa_sample_spec layout{};
-        switch (wave.format.bitsPerSample) {
-        case 8: layout.format = PA_SAMPLE_U8; break;
-        case 16: layout.format = PA_SAMPLE_S16LE; break;
-        case 32: layout.format = PA_SAMPLE_S32LE; break;
-        default: return false;
+// The samples in a file in memory, read from its start: the helper's standard input.
+// Writing it never waits for the helper, however long the sound.
+int samplesFile(const QByteArray& samples) {
+    const int fd = aboveStandard(::memfd_create("tockly-chime", MFD_CLOEXEC));
+    if (fd < 0)
+        return -1;
+    const char* p = samples.constData();
+    qint64 left = samples.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return -1;
         }
-        layout.rate = uint32_t(wave.format.sampleRate);
-        layout.channels = uint8_t(wave.format.channels);
-        if (g_waitingForServer.exchange(true))
-            return false;
-        // Checked first so that a missing server is not started on the user's behalf;
-        // the check itself never waits.
-        if (!serverAnswers()) {
-            g_waitingForServer = false;
-            return false;
-        }
-        int answer[2];
-        if (::pipe2(answer, O_CLOEXEC) != 0) {
-            g_waitingForServer = false;
-            return false;
-        }
-        const auto asked = std::chrono::steady_clock::now();
-        const pid_t player = ::fork();
-        if (player == 0) {
-            ::close(answer[0]);
-            play(answer[1], layout, wave.samples, asked);
-        }
-        ::close(answer[1]);
-        if (player < 0) {
-            ::close(answer[0]);
-            g_waitingForServer = false;
-            return false;
-        }
-        listen(player, answer[0], wave.durationMs());
-        return true;
+        p += n;
+        left -= n;
     }
-
-    bool playing() const override { return g_waitingForServer || steadyMs() < g_heardUntilMs; }
-
-private:
-    // The program hears from the player on the GUI thread: whether the server took the
-    // sound (it is heard from then on, for its whole length), then the end of the player,
-    // which is reaped.
-    static void listen(pid_t player, int answer, qint64 lengthMs) {
-        auto* notifier = new QSocketNotifier(answer, QSocketNotifier::Read);
-        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [=] {
-            char said = 0;
-            const ssize_t got = ::read(answer, &said, 1);
-            if (got < 0 && errno == EINTR)
-                return;
-            if (got == 1) {
-                if (said == kTaken)
-                    g_heardUntilMs = steadyMs() + lengthMs;
-                g_waitingForServer = false;
-                return;
-            }
-            g_waitingForServer = false; // ended without a word
-            notifier->setEnabled(false);
-            ::close(answer);
-            while (::waitpid(player, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            notifier->deleteLater();
-        });
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        ::close(fd);
+        return -1;
     }
+    return fd;
+}
 
-    // The player: the forked copy of the program. Only this thread lives on in it; it
-    // touches nothing of the program's but the samples, and leaves by _exit, running no
-    // handler of the program's.
-    [[noreturn]] static void play(int answer, pa_sample_spec layout, const QByteArray& samples,
-                                  std::chrono::steady_clock::time_point asked) {
-        // The program's ways of ending on a signal (the session's end) are not the player's.
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            ::signal(sig, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-        const PulseSimple* pulse = pulseSimple();
-        if (!pulse)
-            say(answer, kNotTaken);
-        // The whole sound fits the server's buffer: once written, the server holds all
-        // of it, and nothing can run dry in the middle of the sound.
-        pa_buffer_attr buffer;
-        buffer.maxlength = uint32_t(-1);
-        buffer.tlength = uint32_t(samples.size());
-        buffer.prebuf = uint32_t(-1);
-        buffer.minreq = uint32_t(-1);
-        buffer.fragsize = uint32_t(-1);
-        pa_simple* stream = pulse->open(nullptr, "Tockly", PA_STREAM_PLAYBACK, nullptr, "Reminder", &layout,
-                                        nullptr, &buffer, nullptr);
-        const bool late = std::chrono::steady_clock::now() - asked > kAnswerWithin;
-        if (!stream)
-            say(answer, kNotTaken);
-        const char taken = late ? kNotTaken : kTaken;
-        [[maybe_unused]] const auto told = ::write(answer, &taken, 1);
-        if (!late && pulse->write(stream, samples.constData(), size_t(samples.size()), nullptr) == 0)
-            pulse->drain(stream, nullptr);
-        pulse->free(stream);
-        ::_exit(0);
-    }
+// Starts the helper with the samples as its standard input and the pipe as its standard
+// output; no other descriptor of the program, signals at their defaults. 0 when it could
+// not be started.
+pid_t spawnHelper(const QString& helper, const QList<QByteArray>& arguments, int samples,
+                  int answer) {
+    const QByteArray path = QFile::encodeName(helper);
+    std::vector<char*> argv{const_cast<char*>(path.constData())};
+    for (const QByteArray& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
 
-    [[noreturn]] static void say(int answer, char what) {
-        [[maybe_unused]] const auto told = ::write(answer, &what, 1);
-        ::_exit(0);
-    }
-};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, samples, 0);
+    posix_spawn_file_actions_adddup2(&actions, answer, 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t set;
+    sigemptyset(&set);
+    posix_spawnattr_setsigmask(&attributes, &set);
+    sigfillset(&set);
+    posix_spawnattr_setsigdefault(&attributes, &set);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, path.constData(), &actions, &attributes, argv.data(), environ) != 0)
+        pid = 0;
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
 
 } // namespace
 
+// One helper, from its start until it has ended and been reaped. What it says arrives on
+// the GUI thread; a timer gives up on a server that has not taken the sound in time, and
+// ends a helper that lives on after its sound.
+class PulseHelperRun : public QObject {
+public:
+    PulseHelperRun(PulseOutput& output, pid_t pid, int answer, qint64 answerByMs, qint64 lengthMs,
+                   QObject* parent)
+        : QObject(parent), m_output(output), m_pid(pid), m_answer(answer), m_lengthMs(lengthMs),
+          m_notifier(answer, QSocketNotifier::Read) {
+        m_timer.setSingleShot(true);
+        m_timer.setTimerType(Qt::PreciseTimer);
+        connect(&m_notifier, &QSocketNotifier::activated, this, &PulseHelperRun::hear);
+        connect(&m_timer, &QTimer::timeout, this, &PulseHelperRun::timeUp);
+        m_timer.start(std::max<qint64>(0, answerByMs - monotonicMs()));
+    }
+
+    // The output ended while its helper runs (at the program's end): the helper goes too.
+    ~PulseHelperRun() override {
+        m_notifier.setEnabled(false);
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        ::close(m_answer);
+    }
+
+    // Not yet taken by the server, nor given up on.
+    bool waiting() const { return m_state == State::Waiting; }
+
+private:
+    enum class State { Waiting, Taken, Over };
+
+    void hear() {
+        char words[16];
+        for (;;) {
+            const ssize_t got = ::read(m_answer, words, sizeof words);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) // nothing more for now
+                return;
+            if (got == 0) { // the helper has ended
+                ended();
+                return;
+            }
+            if (m_state == State::Waiting && memchr(words, 'y', size_t(got))) {
+                // Heard from now on, for its whole length; a helper that lives on well
+                // beyond that has hung with the server.
+                m_state = State::Taken;
+                m_output.m_heardUntilMs = monotonicMs() + m_lengthMs;
+                m_timer.start(m_lengthMs + m_output.m_limits.playOutMs);
+            }
+        }
+    }
+
+    void timeUp() {
+        hear(); // a word that came as time ran out still counts
+        if (m_state == State::Over)
+            return;
+        m_state = State::Over;
+        ::kill(m_pid, SIGKILL); // reaped when its end reaches the pipe
+    }
+
+    void ended() {
+        m_state = State::Over;
+        m_timer.stop();
+        m_notifier.setEnabled(false);
+        while (::waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = 0;
+        deleteLater();
+    }
+
+    PulseOutput& m_output;
+    pid_t m_pid;
+    int m_answer;
+    qint64 m_lengthMs;
+    State m_state = State::Waiting;
+    QSocketNotifier m_notifier;
+    QTimer m_timer;
+};
+
+PulseOutput::PulseOutput(QString helper, Limits limits)
+    : m_helper(std::move(helper)), m_limits(limits) {}
+
+PulseOutput::~PulseOutput() = default;
+
+QString PulseOutput::installedHelper() {
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' +
+                           QLatin1String(TOCKLY_CHIME_HELPER));
+}
+
+bool PulseOutput::start(const Wave& wave) {
+    const int bits = wave.format.bitsPerSample;
+    if (playing() || wave.samples.isEmpty() || (bits != 8 && bits != 16 && bits != 32))
+        return false;
+    // Asked first, without waiting, so that the sound library does not start a server
+    // on the user's behalf where there is none.
+    if (!serverAnswers())
+        return false;
+    const int samples = samplesFile(wave.samples);
+    if (samples < 0)
+        return false;
+    int answer[2];
+    if (::pipe2(answer, O_CLOEXEC) != 0) {
+        ::close(samples);
+        return false;
+    }
+    answer[0] = aboveStandard(answer[0]);
+    answer[1] = aboveStandard(answer[1]);
+    const qint64 answerBy = monotonicMs() + m_limits.answerWithinMs;
+    const QList<QByteArray> arguments{QByteArray::number(::getpid()),
+                                      QByteArray::number(wave.format.sampleRate),
+                                      QByteArray::number(wave.format.channels),
+                                      QByteArray::number(bits),
+                                      QByteArray::number(answerBy),
+                                      QByteArray::number(m_limits.playOutMs)};
+    const pid_t pid =
+        answer[0] >= 0 && answer[1] >= 0 ? spawnHelper(m_helper, arguments, samples, answer[1]) : 0;
+    ::close(samples);
+    ::close(answer[1]);
+    if (pid <= 0) {
+        ::close(answer[0]);
+        return false;
+    }
+    ::fcntl(answer[0], F_SETFL, O_NONBLOCK);
+    m_current = new PulseHelperRun(*this, pid, answer[0], answerBy, wave.durationMs(), &m_runs);
+    return true;
+}
+
+bool PulseOutput::playing() const {
+    return (m_current && m_current->waiting()) || monotonicMs() < m_heardUntilMs;
+}
+
 SoundOutput& defaultSoundOutput() {
-    static PulseOutput device;
+    static PulseOutput device(PulseOutput::installedHelper(), {});
     return device;
 }
 

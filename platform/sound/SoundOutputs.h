@@ -1,6 +1,5 @@
 #pragma once
-// The audio output the build chose for this platform (PulseOutput.cpp, QtAudioOutput.cpp
-// or Win32Output.cpp).
+// The audio output the build chose for this platform (PulseOutput.cpp or Win32Output.cpp).
 
 #include "platform/sound/SoundPlayer.h"
 

@@ -330,6 +330,24 @@ e2e_minimize_answer_no() {
     xdotool windowactivate --sync "$box" key n
 }
 
+# Records the null sink into $1 (16-bit mono 44.1 kHz) in the background and returns once
+# samples reach the file: a recorder keeps nothing of its first second or so, which a
+# sound started as soon as the recorder is on the server would lose.
+e2e_record() {
+    E2E_RECORDING=$1
+    parecord --latency-msec=20 -d nullsink.monitor --channels=1 --rate=44100 --format=s16le "$1" 2>/dev/null &
+    RECORDER=$!
+    E2E_PIDS+=($RECORDER)
+    e2e_until 100 sh -c '[ "$(stat -c %s "$0" 2>/dev/null || echo 0)" -gt 8000 ]' "$1" ||
+        e2e_fail "the recorder did not start"
+}
+# Ends the recording of e2e_record and keeps a copy among the artifacts as $1.wav.
+e2e_record_end() {
+    kill -INT "$RECORDER" 2>/dev/null || true
+    sleep 0.3
+    cp "$E2E_RECORDING" "$ARTIFACTS/$1.wav"
+}
+
 # Seconds of sound louder than about -40 dBFS in a recording of the null sink (parecord's
 # s16le mono 44.1 kHz); a recorder stopped by a signal may leave the header short.
 e2e_loud_seconds() {

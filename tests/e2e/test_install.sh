@@ -1,6 +1,7 @@
 # Installs the built program into a private root as a package would and checks the
 # desktop integration: menu entry, AppStream metadata, hicolor icons, and that the
-# installed binary starts and its window matches its menu entry.
+# installed binary starts, its window matches its menu entry and its chime is played by
+# the installed helper.
 source "$(dirname "$0")/lib.sh" "$1"
 
 ROOT="$E2E_TMP/root"
@@ -10,6 +11,8 @@ DESTDIR="$ROOT" cmake --install "$BUILD_DIR" --prefix "$PREFIX" >"$E2E_TMP/insta
 SHARE="$ROOT$PREFIX/share"
 BIN="$ROOT$PREFIX/bin/tockly"
 [ -x "$BIN" ] || e2e_fail "no executable at $PREFIX/bin/tockly"
+HELPER="$ROOT$PREFIX/libexec/tockly/tockly-chime"
+[ -x "$HELPER" ] || e2e_fail "no chime helper at $PREFIX/libexec/tockly/tockly-chime"
 
 # The menu entry and the metadata are valid, and name one another, the binary and the icon.
 DESKTOP="$SHARE/applications/tockly.desktop"
@@ -52,7 +55,7 @@ e2e_log "installed: binary, menu entry, metadata, $sizes icon sizes"
 # The installed binary starts, and its window carries the class the menu entry names,
 # so docks group the window under the entry.
 PROGRAM="$BIN"
-e2e_desktop
+e2e_desktop sound
 e2e_start
 e2e_shot installed
 class="$(xprop -id "$(e2e_window main)" WM_CLASS | sed -n 's/.*= "\([^"]*\)", "\([^"]*\)"/\1 \2/p')"
@@ -62,4 +65,11 @@ case " $class " in
 *" $wmclass "*) ;;
 *) e2e_fail "the window's class is '$class', the menu entry expects '$wmclass'" ;;
 esac
+
+# "Play sound": the installed helper plays the chime on the server.
+e2e_client_click "$(e2e_window main)" 401 313 190 206
+e2e_until 30 pgrep -P "$PROGRAM_PID" || e2e_fail "Play sound started no helper"
+helper=$(readlink "/proc/$(pgrep -P "$PROGRAM_PID" | head -n1)/exe" || true)
+[ "$helper" = "$HELPER" ] || e2e_fail "the chime is played by '$helper', not the installed helper"
+e2e_until 30 sh -c 'pactl list sink-inputs short | grep -q .' || e2e_fail "no chime on the sound server"
 e2e_pass
