@@ -17,14 +17,6 @@ public:
     void FormActivate(QObject* Sender);
     void Button1Click(QObject* Sender);
     void FormCreate(QObject* Sender);
-
-    void setVisible(bool visible) override;
-
-protected:
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void releaseWindow();
 };
 
 extern TForm3* Form3;
