@@ -7,6 +7,7 @@
 #include "platform/Resources.h"
 #include "theme/Theme.h"
 
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 
@@ -14,6 +15,8 @@ namespace app {
 
 namespace {
 
+// The program icon in the sizes the screens need: the window system is handed every size
+// the icon has, and a window manager reads them all before it puts the window up.
 QIcon programIcon()
 {
     QIcon icon;
@@ -22,7 +25,10 @@ QIcon programIcon()
         icon.addPixmap(QPixmap::fromImage(image));
         sizes.append(image.size());
     }
-    // The twice-as-large drawings add the sizes the icon lacks (256 and 96 px).
+    if (qApp->devicePixelRatio() <= 1)
+        return icon;
+    // On a screen of more than one pixel a point, the twice-as-large drawings add the sizes
+    // the icon lacks (256 and 96 px).
     for (const QImage& image :
          platform::findImages(QStringLiteral("ICON"), QStringLiteral("MAINICON@2x"), "ICO")) {
         if (!sizes.contains(image.size()))

@@ -27,10 +27,7 @@ TForm3::TForm3(QWidget* parent) : Form(parent)
     setCaption(QStringLiteral("Tockly"));
     setClientSize(347, 240);
     setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
-    // Over the panels too where the window manager allows it. A Wayland compositor may
-    // put an opaque backdrop behind a full-screen window (weston does), which would hide
-    // the desktop the overlay is to darken: maximized there.
-    setWindowState(onWayland() ? Qt::WindowMaximized : Qt::WindowFullScreen);
+    // Full screen as it is shown (see setVisible).
 
     Shape_form_bg = new platform::Shape(clientArea());
     Shape_form_bg->setObjectName(QStringLiteral("Shape_form_bg"));
@@ -88,4 +85,17 @@ void TForm3::FormActivate(QObject*)
 void TForm3::Button1Click(QObject*)
 {
     Form3->closeForm();
+}
+
+void TForm3::setVisible(bool visible)
+{
+    // Over the panels too where the window manager allows it. A Wayland compositor may
+    // put an opaque backdrop behind a full-screen window (weston does), which would hide
+    // the desktop the overlay is to darken: maximized there. Asked as the window is
+    // shown, as showFullScreen() asks it: asked while the window is built, the state
+    // makes Qt create the window system's window then, long before a reminder needs it.
+    const Qt::WindowState state = onWayland() ? Qt::WindowMaximized : Qt::WindowFullScreen;
+    if (visible && !windowState().testFlag(state))
+        setWindowState(windowState() | state);
+    Form::setVisible(visible);
 }

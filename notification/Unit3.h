@@ -17,6 +17,8 @@ public:
     void FormActivate(QObject* Sender);
     void Button1Click(QObject* Sender);
     void FormCreate(QObject* Sender);
+
+    void setVisible(bool visible) override;
 };
 
 extern TForm3* Form3;
