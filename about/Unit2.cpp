@@ -93,12 +93,7 @@ TForm2::TForm2(QWidget* parent) : Form(parent)
     Image1->setAccessibleName(QStringLiteral("Window outline"));
 
     Label3 = makeBoxLabel(client, "Label3", QStringLiteral("About Tockly"), {0, 20, 302, 24});
-    // The heading's font is settled at the first show (showEvent): asking how Arial wants
-    // to be drawn loads it, a twentieth of the program's start-up, for a window that most
-    // runs never open. The heading's box is fixed, so nothing is laid out by it before.
-    QFont heading(QStringLiteral("Arial"));
-    heading.setPixelSize(21);
-    Label3->setFont(heading);
+    Label3->setFont(platform::pixelFont(QStringLiteral("Arial"), 21));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     Label4 = makeLabel(client, "Label4", QStringLiteral("Version: 3"), {22, 56});
@@ -129,15 +124,6 @@ TForm2::TForm2(QWidget* parent) : Form(parent)
     connectHandler(Label2, &platform::Label::clicked, this, [this] { Label2Click(Label2); });
 
     platform::guarded([this] { FormCreate(this); });
-}
-
-void TForm2::showEvent(QShowEvent* event)
-{
-    if (!m_headingSettled) {
-        m_headingSettled = true;
-        Label3->setFont(platform::pixelFont(QStringLiteral("Arial"), 21));
-    }
-    Form::showEvent(event);
 }
 
 void TForm2::FormCreate(QObject*)

@@ -24,12 +24,6 @@ public:
     void FormCreate(QObject* Sender);
     void Button1Click(QObject* Sender);
     void Label2Click(QObject* Sender);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool m_headingSettled = false;
 };
 
 // The maker's home page, as the build was configured, and the link's short form.

@@ -4,86 +4,47 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Application.h"
-#include "platform/Pictures.h"
 #include "platform/Resources.h"
-#include "platform/memory/Heap.h"
 #include "theme/Theme.h"
 
-#include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
-#include <QTimer>
-#include <QWindow>
+#include <QPixmap>
 
 namespace app {
 
 namespace {
 
-QList<QImage> programIcon()
+// The program icon in the sizes the screens need: the window system is handed every size
+// the icon has, and a window manager reads them all before it puts the window up.
+QIcon programIcon()
 {
-    QList<QImage> pictures;
+    QIcon icon;
     QList<QSize> sizes;
     for (const QImage& image : platform::findImages(QStringLiteral("ICON"), QStringLiteral("MAINICON"), "ICO")) {
-        pictures.append(image);
+        icon.addPixmap(QPixmap::fromImage(image));
         sizes.append(image.size());
     }
-    // The twice-as-large drawings add the sizes the icon lacks (256 and 96 px).
+    if (qApp->devicePixelRatio() <= 1)
+        return icon;
+    // On a screen of more than one pixel a point, the twice-as-large drawings add the sizes
+    // the icon lacks (256 and 96 px).
     for (const QImage& image :
          platform::findImages(QStringLiteral("ICON"), QStringLiteral("MAINICON@2x"), "ICO")) {
         if (!sizes.contains(image.size()))
-            pictures.append(image);
+            icon.addPixmap(QPixmap::fromImage(image));
     }
-    return pictures;
-}
-
-// Gives the program its icon once the main window is on the screen. The icon belongs to
-// the task bar and the window list, not to the window's first frame; decoded and handed
-// to the window system in all its sizes before the first show, it held up the window by
-// about as much as all of its own controls, and the window manager read the icon's
-// hundred kilobytes before putting the window up.
-class IconOnceShown : public QObject {
-public:
-    explicit IconOnceShown(QWindow* window) : QObject(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
-            watched->removeEventFilter(this);
-            // After the expose is through, with the first frame.
-            QTimer::singleShot(0, qApp, [] {
-                platform::Application::setWindowIcon(platform::iconMadeWhenAsked(programIcon));
-                // The last of start-up: what its reading and decoding freed goes back,
-                // the icon's pictures too once the window system has them.
-                QTimer::singleShot(0, qApp, [] { platform::giveBackFreedMemory(); });
-            });
-            deleteLater();
-        }
-        return false;
-    }
-};
-
-} // namespace
-
-namespace {
-
-void createMainForm()
-{
-    Form1 = new TForm1();
-    platform::Form::setMainForm(Form1);
-}
-
-void createHiddenForms()
-{
-    Form2 = new TForm2();
-    Form3 = new TForm3();
+    return icon;
 }
 
 } // namespace
 
 void createForms()
 {
-    createMainForm();
-    createHiddenForms();
+    Form1 = new TForm1();
+    platform::Form::setMainForm(Form1);
+    Form2 = new TForm2();
+    Form3 = new TForm3();
 }
 
 void destroyForms()
@@ -103,17 +64,12 @@ int run(platform::Application& application)
     theme::registerFonts();
     theme::trySetStyle(QStringLiteral("Brisko_3_2"));
     platform::Application::setTitle(QStringLiteral("Tockly"));
-    createMainForm();
+    // Before any window is shown: a window manager puts up a window with the icon it has
+    // when the window is mapped.
+    platform::Application::setWindowIcon(programIcon());
+    createForms();
     platform::Application::addExitProcedure(destroyForms);
-    // The main window goes to the window system before About and the notification are
-    // made: both stay hidden until used, and the window manager can frame and map the
-    // window meanwhile. All three exist before the event loop runs.
     Form1->show();
-    createHiddenForms();
-    if (QWindow* window = Form1->windowHandle())
-        new IconOnceShown(window);
-    else
-        platform::Application::setWindowIcon(platform::iconMadeWhenAsked(programIcon));
     return application.run();
 }
 

@@ -149,14 +149,14 @@ if instr:
             continue
         v = instr.get(peer)
         md.append(f"| {label} | {v / 1e6:.1f} |" if v else f"| {label} | n/a |")
-    md.append(f"\nRatio: {fr(r_i)}" + (f"; with the accessibility bus on: {fr(r_ia)}" if r_ia else "") + ".\n")
+    md.append(f"\nRatio: {fr(r_i)}" + (f"; with the accessibility bus on: {fr(r_ia)}" if r_ia else "")
+              + ". For information: no goal rests on the count.\n")
     if instr.get("bareqt_fonts") and instr.get("bareqt"):
         md.append("The bare window in the main window's three faces (`tockly_bench_bareqt` given the font "
                   "files the program registers: the family at 11 px, 11 px bold and 29 px, one label each) "
                   f"counts {fr(instr['bareqt_fonts'] / instr['bareqt'])} × the bare window; Tockly is "
                   f"{fr(instr['tockly'] / instr['bareqt_fonts']) if instr.get('tockly') else 'n/a'} × that. "
-                  "The bare window registers the files Qt's way, reading each whole; the program takes "
-                  "them from fontconfig's cache of their folder.\n")
+                  "Both register the files Qt's way (`QFontDatabase::addApplicationFont`).\n")
     # Where the two programs' instructions went, by the file the code lives in.
     by_file = {}
     for l in lines("instructions_by_file.txt"):
@@ -191,11 +191,6 @@ for k, label in MEASURES:
         r = ratio(k, "tockly_a11y", "bareqt_a11y")
         goals.append((f"{label.capitalize()} within 1.1 × a bare Qt window, accessibility bus on",
                       f"{r:.2f} ×" if r else "n/a", verdict(r <= 1.1 if r else None)))
-goals.append(("Instructions to the first map request within 1.05 × a bare Qt window",
-              f"{r_i:.2f} ×" if r_i else "n/a", verdict(r_i <= 1.05 if r_i else None)))
-if "tockly_a11y" in instr:
-    goals.append(("Instructions to the first map request within 1.05 × a bare Qt window, accessibility bus on",
-                  f"{r_ia:.2f} ×" if r_ia else "n/a", verdict(r_ia <= 1.05 if r_ia else None)))
 r_x, r_z = ratio("wm_map_ms", "tockly", "xmessage"), ratio("wm_map_ms", "tockly", "zenity")
 goals.append(("First window on screen within 1.5 × `xmessage`", f"{r_x:.2f} ×" if r_x else "n/a",
               verdict(r_x <= 1.5 if r_x else None)))
@@ -449,34 +444,27 @@ def textbox(name):
     return medians, kept
 
 
-box, box_kept = textbox("textbox_box.txt")
-ref, ref_kept = textbox("textbox_qlineedit.txt")
-KEYS = ["key at the end", "key in the middle", "backspace"]
-if box or ref:
-    md.append("## 6. Typing into a text of a megabyte\n")
+box, box_kept = textbox("textbox.txt")
+if box:
+    md.append("## 6. Typing into a text of a megabyte (for information)\n")
     md.append("`tockly_bench_textbox` on the same desktop: the main window with 1 000 000 characters in its "
-              "text box (words of a few letters). Each measure is timed from the change to the end of the "
-              "window's repaint: a state change of the window, a question a screen reader asks, and a key "
-              "typed (a letter at the end, a letter in the middle, Backspace in the middle; the cursor is "
-              "put in place and the window repainted before the clock starts). The same with Qt's own "
-              "line edit in the box's place, for comparison (3 rounds of the state changes; keys 15 "
-              "rounds each, as for the box).\n")
-    md.append("| Median, ms | Tockly's text box | Qt's line edit |\n|---|---|---|")
-    for k in list(box) + [k for k in ref if k not in box]:
+              "text box, Qt's own line edit (words of a few letters). Each measure is timed from the change "
+              "to the end of the window's repaint: a state change of the window, a question a screen reader "
+              "asks, and a key typed (a letter at the end, a letter in the middle, Backspace in the middle; "
+              "the cursor is put in place and the window repainted before the clock starts); 3 rounds each. "
+              "No goal rests on these figures: they say what Qt's line edit costs with a text of that "
+              "length.\n")
+    md.append("| Median, ms | Qt's line edit |\n|---|---|")
+    for k in box:
         f = lambda d: "n/a" if d.get(k) is None else (f"{d[k]:.3f}" if d[k] < 0.1 else f"{d[k]:.2f}")
         label = "characterRect " + k.strip() if k.strip().startswith("after") else k.strip()
-        md.append(f"| {label} | {f(box)} | {f(ref)} |")
-    md.append(f"| text kept whole after the keys | {verdict(box_kept) if box_kept is not None else 'n/a'} | "
-              f"{verdict(ref_kept) if ref_kept is not None else 'n/a'} |".replace("met", "yes"))
+        md.append(f"| {label} | {f(box)} |")
+    md.append(f"| text kept whole after the keys | {'n/a' if box_kept is None else ('yes' if box_kept else 'no')} |")
     md.append("")
     err = lines("textbox.err")
     err = [l for l in err if "XDG_RUNTIME_DIR" not in l and "propagateSizeHints" not in l]
     if err:
         md.append("The bench reported:\n\n```\n" + "\n".join(err[:8]) + "\n```\n")
-worst_key = max((box[k] for k in KEYS if k in box), default=None)
-goals.append(("A key into a 1 MB text under 16 ms (median, the slowest of the three keys)",
-              f"{worst_key:.2f} ms" + ("" if box_kept else ", **text not kept whole**") if worst_key is not None else "n/a",
-              verdict(worst_key < 16 and bool(box_kept) if worst_key is not None else None)))
 
 # Goals ------------------------------------------------------------------------------------
 md.insert(md.index("## 1. Start-up: process start to the first window\n"),

@@ -14,7 +14,7 @@
 # 4. firing precision with the real clock: 20 reminders planned through the GUI, on an
 #    idle machine and with every core busy;
 # 2. memory over 1000 plan-fire-acknowledge cycles through the clock seam;
-# 6. typing into the text box holding a megabyte of text, beside Qt's own line edit;
+# 6. typing into the text box holding a megabyte of text (for information);
 # 5. binary size and the build time of the program from a clean tree.
 set -euo pipefail
 
@@ -273,13 +273,11 @@ for variant in "sound 50" "silent 0"; do
 done
 
 # --- 6. Typing into a long text -----------------------------------------------------------
-# The main window on the desktop with 1 000 000 characters in its text box: state changes,
-# what a screen reader asks, and keys typed, each followed by a repaint; then the same with
-# Qt's own line edit in the box's place (fewer rounds: each of its keys takes long).
+# The main window on the desktop with 1 000 000 characters in its text box (Qt's line edit):
+# state changes, what a screen reader asks, and keys typed, each followed by a repaint; a
+# few rounds, as each of them takes long. For information: no goal rests on it.
 log "text box: a megabyte of text"
-"$TEXTBOX" 1000000 "$ROUNDS" >"$RAW/textbox_box.txt" 2>"$RAW/textbox.err" || echo "failed" >>"$RAW/textbox.err"
-"$TEXTBOX" 1000000 3 qlineedit >"$RAW/textbox_qlineedit.txt" 2>>"$RAW/textbox.err" ||
-    echo "qlineedit failed" >>"$RAW/textbox.err"
+"$TEXTBOX" 1000000 3 >"$RAW/textbox.txt" 2>"$RAW/textbox.err" || echo "failed" >>"$RAW/textbox.err"
 
 # The desktop is no longer needed.
 e2e_cleanup

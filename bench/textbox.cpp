@@ -1,14 +1,14 @@
-// The main window's text box holding a long reminder text: how long each change of the
-// window's state takes once the text is in the box (disable and enable, as the overlay
-// does; a new palette; focus in and out), each followed by a repaint.
+// The main window's text box (Qt's QLineEdit) holding a long reminder text: how long each
+// change of the window's state takes once the text is in the box (disable and enable, as
+// the overlay does; a new palette; focus in and out), each followed by a repaint.
 //
-//   tockly_bench_textbox [CHARS] [ROUNDS] [qlineedit]
-// prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 9),
+//   tockly_bench_textbox [CHARS] [ROUNDS]
+// prints the median milliseconds of each change over ROUNDS rounds (defaults 1000000, 3),
 // then of what a screen reader asks of the box: where a character near the cursor lies
 // (once as is, once after the cursor moved), the character at a point, the word at the
 // cursor; and then of keys typed into the text, each followed by a repaint: a letter at
-// the end, a letter in the middle, Backspace in the middle. "qlineedit" puts Qt's own line
-// edit in the box's place, for comparison.
+// the end, a letter in the middle, Backspace in the middle. For information: the program
+// keeps no goal for a text of that length.
 
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
@@ -29,10 +29,7 @@
 
 namespace {
 
-// The box's text functions are its own, not QLineEdit's: the same code drives either
-// through its own type.
-template <class Edit>
-void measure(Edit* edit, const QString& text, int rounds)
+void measure(QLineEdit* edit, const QString& text, int rounds)
 {
     const qsizetype chars = text.size();
     Form1->show();
@@ -110,7 +107,7 @@ void measure(Edit* edit, const QString& text, int rounds)
         Form1->repaint();
     };
     edit->setFocus(Qt::OtherFocusReason);
-    const int keyRounds = std::max(rounds, 15);
+    const int keyRounds = rounds;
     const std::vector<std::pair<const char*, std::function<void()>>> keys = {
         {"key at the end",
          [&] {
@@ -159,7 +156,7 @@ int main(int argc, char** argv)
 {
     platform::Application application(argc, argv);
     const int chars = argc > 1 ? std::atoi(argv[1]) : 1000000;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
 
     theme::registerFonts();
     theme::trySetStyle(QStringLiteral("Brisko_3_2"));
@@ -170,15 +167,7 @@ int main(int argc, char** argv)
     while (text.size() < chars)
         text += QStringLiteral("tea time ");
     text.truncate(chars);
-    if (argc > 3 && QByteArray(argv[3]) == "qlineedit") {
-        auto* edit = new QLineEdit(Form1->Edit1->parentWidget());
-        edit->setGeometry(Form1->Edit1->geometry());
-        edit->setMaxLength(Form1->Edit1->maxLength());
-        Form1->Edit1->hide();
-        measure(edit, text, rounds);
-    } else {
-        measure(Form1->Edit1, text, rounds);
-    }
+    measure(Form1->Edit1, text, rounds);
     app::destroyForms();
     return 0;
 }

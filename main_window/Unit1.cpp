@@ -5,12 +5,12 @@
 #include "platform/Clock.h"
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/dialogs/MessageBox.h"
-#include "platform/Pictures.h"
 #include "platform/Resources.h"
 #include "platform/TimeFormat.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -136,7 +136,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     Checkbox_check_run_notifications_when_minimize_program->setChecked(true);
     Checkbox_check_run_notifications_when_minimize_program->setCursor(Qt::PointingHandCursor);
 
-    auto* picker = platform::makeInParentFont<platform::TimePicker>(client);
+    auto* picker = new platform::TimePicker(client);
     DateTimePicker1 = picker;
     DateTimePicker1->setObjectName(QStringLiteral("DateTimePicker1"));
     DateTimePicker1->setGeometry(17, 115, 360, 21);
@@ -145,7 +145,7 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     // Named after the labels above them, which are not tied to them as buddies.
     DateTimePicker1->setAccessibleName(QStringLiteral("Notification time"));
 
-    Edit1 = platform::makeInParentFont<platform::TextBox>(client);
+    Edit1 = new QLineEdit(client);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(17, 165, 360, 21);
     Edit1->setMaxLength(std::numeric_limits<int>::max());
@@ -166,16 +166,12 @@ TForm1::TForm1(QWidget* parent) : Form(parent)
     TrayIcon1 = new platform::TrayIcon(this);
     TrayIcon1->setObjectName(QStringLiteral("TrayIcon1"));
     TrayIcon1->setHint(QStringLiteral("Tockly"));
-    // The 16 px picture, and larger ones for panels and screens that show it larger;
-    // decoded when the icon is first shown, as most runs never show it.
-    TrayIcon1->setIcon(platform::iconMadeWhenNeeded([] {
-        QIcon icon;
-        for (const char* name : {"TRAYICON", "TRAYICON_SIZES"})
-            for (const QImage& image :
-                 platform::findImages(QStringLiteral("ICON"), QLatin1String(name), "ICO"))
-                icon.addPixmap(QPixmap::fromImage(image));
-        return icon;
-    }));
+    // The 16 px picture, and larger ones for panels and screens that show it larger.
+    QIcon trayPicture;
+    for (const char* name : {"TRAYICON", "TRAYICON_SIZES"})
+        for (const QImage& image : platform::findImages(QStringLiteral("ICON"), QLatin1String(name), "ICO"))
+            trayPicture.addPixmap(QPixmap::fromImage(image));
+    TrayIcon1->setIcon(trayPicture);
     PopupMenu1 = new QMenu();
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     N11 = PopupMenu1->addAction(QStringLiteral("Show"));
@@ -231,13 +227,11 @@ void TForm1::FormCreate(QObject*)
     platform::Application::setHintHidePause(10000);
     label_test_play_sound->setToolTip(QStringLiteral("Test of the sound"));
     image_top_logotype->resize(Form1->frameGeometry().width(), image_top_logotype->height());
-    if (auto png = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG"))) {
-        // A missing or broken picture leaves the grey band underneath in view.
-        image_top_logotype->setPicture(platform::decodePng(*png), [] {
-            const auto sharp = platform::findResource(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG@2x"));
-            return sharp ? platform::decodePng(*sharp) : QImage();
+    // A missing or broken picture leaves the grey band underneath in view.
+    image_top_logotype->setPicture(
+        platform::findImages(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG"), "PNG").value(0), [] {
+            return platform::findImages(QStringLiteral("PNG"), QStringLiteral("PNG_TOP_BG@2x"), "PNG").value(0);
         });
-    }
     load_settings();
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/Controls.h"
 #include "platform/Form.h"
-#include "platform/TextBox.h"
 #include "platform/Timer.h"
 #include "platform/tray/TrayIcon.h"
 
@@ -46,7 +45,7 @@ public:
     platform::Label* label_test_play_sound;
     platform::CheckBox* Checkbox_check_run_notifications_when_minimize_program;
     QDateTimeEdit* DateTimePicker1;
-    platform::TextBox* Edit1;
+    QLineEdit* Edit1;
 
     // The text shown when the planned reminder falls due.
     QString notice_text;

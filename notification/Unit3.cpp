@@ -3,12 +3,10 @@
 #include "main_window/Unit1.h"
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/dialogs/MessageBox.h"
-#include "platform/memory/Heap.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 
 using platform::connectHandler;
 
@@ -29,7 +27,7 @@ TForm3::TForm3(QWidget* parent) : Form(parent)
     setCaption(QStringLiteral("Tockly"));
     setClientSize(347, 240);
     setFont(platform::pixelFont(QStringLiteral("Tahoma"), 11));
-    // Over the panels too where the window manager allows it (see setVisible).
+    // Full screen as it is shown (see setVisible).
 
     Shape_form_bg = new platform::Shape(clientArea());
     Shape_form_bg->setObjectName(QStringLiteral("Shape_form_bg"));
@@ -91,30 +89,13 @@ void TForm3::Button1Click(QObject*)
 
 void TForm3::setVisible(bool visible)
 {
-    // A Wayland compositor may put an opaque backdrop behind a full-screen window (weston
-    // does), which would hide the desktop the overlay is to darken: maximized there.
-    // Asked for at the first show: asked for while the window is built, the state made Qt
-    // create the window system's window at start-up, long before a reminder needs it.
+    // Over the panels too where the window manager allows it. A Wayland compositor may
+    // put an opaque backdrop behind a full-screen window (weston does), which would hide
+    // the desktop the overlay is to darken: maximized there. Asked as the window is
+    // shown, as showFullScreen() asks it: asked while the window is built, the state
+    // makes Qt create the window system's window then, long before a reminder needs it.
     const Qt::WindowState state = onWayland() ? Qt::WindowMaximized : Qt::WindowFullScreen;
     if (visible && !windowState().testFlag(state))
         setWindowState(windowState() | state);
     Form::setVisible(visible);
-}
-
-void TForm3::hideEvent(QHideEvent* event)
-{
-    Form::hideEvent(event);
-    // The overlay's full-screen drawing buffer is megabytes that would sit idle until the
-    // next reminder: let the window go once the hide is through; showing makes it anew.
-    QTimer::singleShot(0, this, &TForm3::releaseWindow);
-}
-
-void TForm3::releaseWindow()
-{
-    if (!isVisible() && testAttribute(Qt::WA_WState_Created)) {
-        destroy();
-        // With the window go the notification's other passing blocks (the box, its text
-        // laid out): their pages back to the system too, so that reminders leave nothing.
-        platform::giveBackFreedMemory();
-    }
 }

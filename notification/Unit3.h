@@ -19,12 +19,6 @@ public:
     void FormCreate(QObject* Sender);
 
     void setVisible(bool visible) override;
-
-protected:
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    void releaseWindow();
 };
 
 extern TForm3* Form3;

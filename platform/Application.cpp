@@ -1,23 +1,17 @@
 #include "Application.h"
 
 #include "platform/dialogs/ErrorReport.h"
-#include "platform/memory/Heap.h"
 #include "platform/session/Session.h"
 #include "platform/TimeFormat.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QHelpEvent>
-#include <QtPlugin>
 #include <QToolTip>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-
-// PNG icons read without asking every image plugin first (PngIconEngine.cpp); here, where
-// every program with an application object links it in.
-Q_IMPORT_PLUGIN(PngIconEnginePlugin)
 
 namespace platform {
 
@@ -66,7 +60,6 @@ void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QS
 // Watches Qt's start-up on the way into the application object's construction.
 int& watchingStartUp(int& argc)
 {
-    returnLargeBlocksToSystem();
     g_qtHandler = qInstallMessageHandler(reportNoDisplay);
     return argc;
 }

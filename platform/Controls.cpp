@@ -1,10 +1,8 @@
 #include "Controls.h"
 
 #include "platform/dialogs/ErrorReport.h"
-#include "platform/fonts/FontTables.h"
 #include "platform/TimeFormat.h"
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -125,27 +123,7 @@ void Label::setCaption(const QString& caption)
 {
     setText(caption);
     if (m_autoSize)
-        resize(fittedSize());
-}
-
-QSize Label::fittedSize() const
-{
-    // QLabel's size hint lays the text out three times (for its own width, for one line
-    // and for the narrowest width) and keeps the other two for its minimum size. For plain
-    // text that is not wrapped one layout gives the hint, the same way QLabel computes it.
-    constexpr Qt::TextInteractionFlags kTextControl =
-        Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::TextEditable;
-    const bool oneLayout = textFormat() == Qt::PlainText && !wordWrap() && !buddy() && indent() <= 0 &&
-                           (indent() == 0 || frameWidth() == 0) && !(textInteractionFlags() & kTextControl);
-    if (!oneLayout)
-        return sizeHint();
-    const QMargins contents = contentsMargins();
-    const int extraWidth = 2 * margin() + contents.left() + contents.right();
-    const int extraHeight = 2 * margin() + contents.top() + contents.bottom();
-    // Without centring, as QLabel measures, so that no half pixel is rounded.
-    const int flags = (alignment() | Qt::TextExpandTabs) & ~(Qt::AlignVCenter | Qt::AlignHCenter);
-    const QRect box = fontMetrics().boundingRect(0, 0, 2000 - extraWidth, 2000, flags, text());
-    return QSize(box.width() + extraWidth, box.height() + extraHeight).expandedTo(minimumSize());
+        resize(sizeHint());
 }
 
 void Label::mouseReleaseEvent(QMouseEvent* event)
@@ -177,9 +155,7 @@ namespace {
 // a font that says nothing.
 bool fontWantsGreyAt(const QFont& font, int ppem)
 {
-    // The program's own font files answer from their tables; any other font is loaded.
-    const std::optional<QByteArray> registered = registeredGasp(font);
-    const QByteArray gasp = registered ? *registered : QRawFont::fromFont(font).fontTable("gasp");
+    const QByteArray gasp = QRawFont::fromFont(font).fontTable("gasp");
     const auto word = [&gasp](qsizetype at) {
         return at + 1 < gasp.size() ? (uchar(gasp[at]) << 8) | uchar(gasp[at + 1]) : -1;
     };
@@ -266,22 +242,7 @@ QStringList literalsOf(const QString& format)
 
 } // namespace
 
-ApplicationFontScope::ApplicationFontScope(const QFont& font)
-{
-    if (font != QApplication::font()) {
-        m_previous = QApplication::font();
-        QApplication::setFont(font);
-    }
-}
-
-ApplicationFontScope::~ApplicationFontScope()
-{
-    if (m_previous)
-        QApplication::setFont(*m_previous);
-}
-
-// Made as a time edit: Qt then starts it with the locale's time format, not its date and
-// time one, which costs twice as much to take apart and is replaced at once all the same.
+// A time-of-day edit, as Qt's QTimeEdit is made.
 TimePicker::TimePicker(QWidget* parent) : QDateTimeEdit(QTime(0, 0), parent)
 {
     lineEdit()->installEventFilter(this);

@@ -75,12 +75,10 @@ class Label : public QLabel {
 public:
     explicit Label(const QString& text, QWidget* parent);
 
-    // Sets the text; a label that sizes itself to its text (the default) resizes.
+    // Sets the text; a label that sizes itself to its text (the default) takes its size hint.
     void setCaption(const QString& caption);
     QString caption() const { return text(); }
     void setAutoSize(bool autoSize) { m_autoSize = autoSize; }
-    // The size the label takes when it sizes itself to its text: its size hint.
-    QSize fittedSize() const;
 
 signals:
     void clicked();
@@ -100,30 +98,6 @@ public:
     explicit CheckBox(QWidget* parent);
     std::function<void()> onClick;
 };
-
-// Sets the application's font for the life of the scope, when it differs, and restores
-// it after.
-class ApplicationFontScope {
-public:
-    explicit ApplicationFontScope(const QFont& font);
-    ~ApplicationFontScope();
-    ApplicationFontScope(const ApplicationFontScope&) = delete;
-    ApplicationFontScope& operator=(const ApplicationFontScope&) = delete;
-
-private:
-    std::optional<QFont> m_previous;
-};
-
-// Qt lays an edit box's text out while it builds the box, before the box takes its
-// parent's font: in the application's font, which the box never shows and whose loading
-// costs a tenth of the start-up. Builds such a control (an edit box, the time picker)
-// with the parent's font as the application's for that moment.
-template <class Control>
-Control* makeInParentFont(QWidget* parent)
-{
-    const ApplicationFontScope scope(parent->font());
-    return new Control(parent);
-}
 
 // The time-of-day picker, typed into field by field as a user types a time:
 // - a click into a field (hours, minutes, seconds, AM/PM) selects it, so the digits typed

@@ -365,11 +365,6 @@ void Form::setVisible(bool visible)
     if (visible && !isVisible()) {
         captureBeneath();
         prepareWindow();
-        // A window made anew (the overlay lets its window go while hidden) does not
-        // always take the widget's state over: without full screen a window manager
-        // that keeps its panels free (icewm) would not let it cover them.
-        if (QWindow* handle = windowHandle(); handle && handle->windowStates() != windowState())
-            handle->setWindowStates(windowState());
     }
     const bool showing = visible && !isVisible();
     const bool hiding = !visible && isVisible();
@@ -514,10 +509,6 @@ void Form::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_beneath = QPixmap(); // a screenful of pixels, of no use until the next show
-    // Qt keeps the blend's last source drawing in its pixmap cache until the next one is
-    // drawn (a screenful, for the overlay): a fresh effect lets it go with the old one.
-    if (dynamic_cast<AlphaBlendEffect*>(m_client->graphicsEffect()))
-        m_client->setGraphicsEffect(new AlphaBlendEffect(m_alphaBlendValue, m_client));
 }
 
 // The frame as the window manager put it, centred on the place's area, by the client's

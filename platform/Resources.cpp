@@ -1,8 +1,9 @@
 #include "Resources.h"
 
-#include "Pictures.h"
 #include "platform/resources/ResourceStore.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QSet>
 
 namespace platform {
@@ -25,20 +26,25 @@ std::optional<QByteArray> findResource(const QString& type, const QString& name)
 
 QList<QImage> findImages(const QString& type, const QString& name, const char* format)
 {
+    const auto bytes = findResource(type, name);
+    return bytes ? decodeImages(*bytes, format) : QList<QImage>();
+}
+
+QList<QImage> decodeImages(const QByteArray& data, const char* format)
+{
     QList<QImage> images;
-    auto bytes = findResource(type, name);
-    if (!bytes)
-        return images;
-    // The program's own pictures without Qt's image plugins (see Pictures.h).
-    if (qstricmp(format, "ICO") == 0)
-        return decodeIconFile(*bytes);
-    if (qstricmp(format, "PNG") == 0) {
-        const QImage image = decodePng(*bytes);
+    QByteArray bytes = data;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer, format);
+    // Read as the format named: Qt's reader would otherwise load every image plugin
+    // installed to ask whether it would rather read the data.
+    reader.setAutoDetectImageFormat(false);
+    do {
+        const QImage image = reader.read();
         if (!image.isNull())
             images.append(image);
-        return images;
-    }
-    return decodeWithQt(*bytes, format);
+    } while (reader.jumpToNextImage());
+    return images;
 }
 
 void setResourceMissingForTest(const QString& type, const QString& name, bool missing)

@@ -16,6 +16,9 @@ std::optional<QByteArray> findResource(const QString& type, const QString& name)
 // Every image of a picture resource (an icon file holds several), decoded; none when
 // the resource is missing or cannot be read.
 QList<QImage> findImages(const QString& type, const QString& name, const char* format);
+// Every image of picture data in the format named ("PNG", "ICO"), read by Qt's reader
+// for that format; none when the data cannot be read.
+QList<QImage> decodeImages(const QByteArray& data, const char* format);
 
 // Lets a test make one resource missing (missing = true) or bring it back.
 void setResourceMissingForTest(const QString& type, const QString& name, bool missing);

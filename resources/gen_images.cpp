@@ -7,7 +7,6 @@
 // blended straight into the beige.
 
 #include "IconWriter.h"
-#include "PngWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,11 +286,8 @@ int main(int argc, char** argv)
     const QDir out(QString::fromLocal8Bit(argv[1]));
     out.mkpath(QStringLiteral("."));
 
-    // Decoded at every start, so written to decode quickly: unfiltered rows, and of zlib's
-    // levels the one that inflated fastest here (1.7 and 4.6 KB, Qt's writer 2.0 and 4.2).
-    constexpr int kHeaderLevel = 3;
-    bool ok = write(out.filePath(QStringLiteral("PNG_TOP_BG.png")), rgbPngFile(headerBand(), kHeaderLevel));
-    ok = ok && write(out.filePath(QStringLiteral("PNG_TOP_BG@2x.png")), rgbPngFile(headerBand(2), kHeaderLevel));
+    bool ok = headerBand().save(out.filePath(QStringLiteral("PNG_TOP_BG.png")), "PNG");
+    ok = ok && headerBand(2).save(out.filePath(QStringLiteral("PNG_TOP_BG@2x.png")), "PNG");
     const QImage tray = smallIcon();
     ok = ok && write(out.filePath(QStringLiteral("TRAYICON.ico")), icoFile({tray}));
     // The tray icon at the sizes panels ask for, at one and two pixels a point.

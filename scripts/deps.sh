@@ -21,9 +21,6 @@ TEST_PACKAGES="$TEST_PACKAGES i3-wm fluxbox kwin-x11"
 TEST_PACKAGES="$TEST_PACKAGES sway wl-clipboard"
 # X11 requests Qt does not make (platform/windowing/WindowSystemX11.cpp)
 BUILD_PACKAGES="$BUILD_PACKAGES libxcb1-dev"
-# Registering the theme's font files through fontconfig's cache (platform/fonts/FontRegistrationFontconfig.cpp),
-# and inflating our own PNG pictures (platform/Pictures.cpp)
-BUILD_PACKAGES="$BUILD_PACKAGES libfontconfig-dev zlib1g-dev"
 
 # The Windows build (scripts/windows.sh) and running it under Wine.
 WINDOWS_PACKAGES="ninja-build dpkg-dev xz-utils qt6-base-dev-tools g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 wixl msitools"
@@ -45,7 +42,7 @@ install_missing() {
 # Configures build/ and builds the targets named (the program alone: tockly), or all of
 # them, tests and benchmarks included, when none is named.
 build_program() {
-    cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOCKLY_WERROR=ON >/dev/null
+    cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOCKLY_WERROR=ON -DTOCKLY_BENCH=ON >/dev/null
     local targets=()
     [ $# -gt 0 ] && targets=(--target "$@")
     cmake --build "$ROOT/build" -j "$(nproc)" "${targets[@]}"

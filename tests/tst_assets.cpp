@@ -3,7 +3,6 @@
 
 #include "support/TestMain.h"
 
-#include "platform/Pictures.h"
 #include "platform/Resources.h"
 
 #include <QBuffer>
@@ -119,22 +118,6 @@ double meanDifference(const QImage& large, const QImage& small)
     return sum / (4.0 * small.width() * small.height());
 }
 
-// Every image Qt's own reader for the format gives, premultiplied as it is drawn (Qt's
-// icon reader rounds colours through premultiplied alpha).
-QList<QImage> decodedByQt(const QByteArray& bytes, const char* format)
-{
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    QImageReader reader(&buffer, format);
-    QList<QImage> images;
-    do {
-        const QImage image = reader.read();
-        if (!image.isNull())
-            images.append(image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
-    } while (reader.jumpToNextImage());
-    return images;
-}
-
 void put16(QByteArray& out, quint16 v)
 {
     out.append(char(v & 0xff)).append(char(v >> 8));
@@ -200,16 +183,6 @@ QByteArray pngEntry()
     return png;
 }
 
-// An RGB picture as Qt writes it, its rows filtered.
-QByteArray opaquePng()
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    samplePicture().convertToFormat(QImage::Format_RGB32).save(&buffer, "PNG");
-    return png;
-}
-
 const QRgb kBeige = qRgb(232, 218, 204);
 const QRgb kBottomLine = qRgb(179, 167, 156);
 const QRgb kWhite = qRgb(255, 255, 255);
@@ -261,47 +234,37 @@ private slots:
         QCOMPARE(images, counts.value(name, 1));
     }
 
-    // The program decodes its pictures without Qt's image plugins: every picture comes
-    // out as Qt's own readers give it, and an icon file in a form the program does not
-    // read itself is left to Qt's reader.
-    void picturesDecodeAsQtDoes_data()
+    // Pictures are read by Qt's readers for the format named: every image of a file, and
+    // nothing, without a crash, from a file that is damaged or of another kind.
+    void picturesDecode_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QList<QSize>>("sizes");
         const QByteArray program = resource("ICON", "MAINICON");
         const QByteArray header = resource("PNG", "PNG_TOP_BG");
-        QTest::newRow("header") << header << QByteArray("PNG");
-        QTest::newRow("header 2x") << resource("PNG", "PNG_TOP_BG@2x") << QByteArray("PNG");
-        QTest::newRow("header cut short") << header.left(header.size() / 2) << QByteArray("PNG");
-        QByteArray damaged = header;
-        damaged[damaged.indexOf("IDAT") + 4 + 40] ^= 0x55; // inside the compressed rows
-        QTest::newRow("header rows damaged") << damaged << QByteArray("PNG");
-        QTest::newRow("filtered rows") << opaquePng() << QByteArray("PNG");
-        QTest::newRow("program icon") << program << QByteArray("ICO");
-        QTest::newRow("tray icon") << resource("ICON", "TRAYICON") << QByteArray("ICO");
-        QTest::newRow("PNG entry") << iconFile(16, 32, pngEntry()) << QByteArray("ICO");
-        QTest::newRow("24-bit entry and mask") << iconFile(16, 24, bitmap24Entry()) << QByteArray("ICO");
-        QTest::newRow("cut short") << program.left(program.size() / 2) << QByteArray("ICO");
-        QTest::newRow("directory only") << program.left(6 + 16 * 6) << QByteArray("ICO");
-        QTest::newRow("not an icon") << QByteArray("GIF89a") << QByteArray("ICO");
-        QTest::newRow("not a PNG") << QByteArray("\x89PNG\r\n\x1a\n") << QByteArray("PNG");
+        const QList<QSize> sixteen{QSize(16, 16)};
+        QTest::newRow("header") << header << QByteArray("PNG") << QList<QSize>{QSize(650, 56)};
+        QTest::newRow("program icon") << program << QByteArray("ICO")
+                                      << QList<QSize>{{128, 128}, {64, 64}, {48, 48}, {32, 32}, {24, 24}, {16, 16}};
+        QTest::newRow("PNG entry") << iconFile(16, 32, pngEntry()) << QByteArray("ICO") << sixteen;
+        QTest::newRow("24-bit entry and mask") << iconFile(16, 24, bitmap24Entry()) << QByteArray("ICO") << sixteen;
+        QTest::newRow("header cut short") << header.left(header.size() / 2) << QByteArray("PNG") << QList<QSize>{};
+        QTest::newRow("icon cut short") << program.left(program.size() / 2) << QByteArray("ICO") << QList<QSize>{};
+        QTest::newRow("directory only") << program.left(6 + 16 * 6) << QByteArray("ICO") << QList<QSize>{};
+        QTest::newRow("not an icon") << QByteArray("GIF89a") << QByteArray("ICO") << QList<QSize>{};
+        QTest::newRow("not a PNG") << QByteArray("\x89PNG\r\n\x1a\n") << QByteArray("PNG") << QList<QSize>{};
+        QTest::newRow("empty") << QByteArray() << QByteArray("ICO") << QList<QSize>{};
     }
-    void picturesDecodeAsQtDoes()
+    void picturesDecode()
     {
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, format);
-        const QList<QImage> expected = decodedByQt(bytes, format);
-        QList<QImage> decoded;
-        if (format == "PNG") {
-            const QImage image = platform::decodePng(bytes);
-            if (!image.isNull())
-                decoded.append(image);
-        } else {
-            decoded = platform::decodeIconFile(bytes);
-        }
-        QCOMPARE(decoded.size(), expected.size());
-        for (qsizetype i = 0; i < decoded.size(); ++i)
-            QCOMPARE(decoded[i].convertToFormat(QImage::Format_ARGB32_Premultiplied), expected[i]);
+        QFETCH(QList<QSize>, sizes);
+        QList<QSize> decoded;
+        for (const QImage& image : platform::decodeImages(bytes, format))
+            decoded.append(image.size());
+        QCOMPARE(decoded, sizes);
     }
 
     void headerPicture()

@@ -10,21 +10,13 @@
 #include "platform/Clock.h"
 #include "platform/Controls.h"
 #include "platform/TimeFormat.h"
-#include "platform/fonts/FontRegistration.h"
-#include "platform/fonts/FontTables.h"
 #include "theme/Theme.h"
 #ifdef TOCKLY_FREETYPE_REFERENCE
 #include "tools/FreeTypeText.h"
 #endif
 
-#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
-#include <QFontDatabase>
-#include <QRawFont>
 #include <QtTest>
-
-#include <fontconfig/fontconfig.h>
 
 #include <functional>
 
@@ -146,103 +138,6 @@ private slots:
         }
         QCOMPARE(got, expected);
 #endif
-    }
-
-    // What the program reads from its own font files is what the toolkit finds in the face
-    // it draws with, for each face and size the windows use.
-    void fontFilesAnswerAsTheLoadedFont_data()
-    {
-        QTest::addColumn<int>("pixels");
-        QTest::addColumn<bool>("bold");
-        QTest::newRow("11 px") << 11 << false;
-        QTest::newRow("11 px, bold") << 11 << true;
-        QTest::newRow("29 px") << 29 << false;
-    }
-    void fontFilesAnswerAsTheLoadedFont()
-    {
-        QFETCH(int, pixels);
-        QFETCH(bool, bold);
-        if (!QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
-            QSKIP("no Tahoma here (fonts-wine)");
-        QFont font = platform::pixelFont(QStringLiteral("Tahoma"), pixels);
-        font.setBold(bold);
-        const std::optional<QByteArray> read = platform::registeredGasp(font);
-        QVERIFY(read);
-        QVERIFY(!read->isEmpty());
-        QCOMPARE(*read, QRawFont::fromFont(font).fontTable("gasp"));
-        QVERIFY(!platform::registeredGasp(QFont(QStringLiteral("No Such Family"))));
-    }
-
-    // Each file gets its own families, in order; a file the system's font list does not
-    // take is registered all the same, and what is no font file gives none.
-    void registersFontFiles_data()
-    {
-        QTest::addColumn<QStringList>("files");
-        QTest::addColumn<QList<QStringList>>("families");
-        const QStringList tahoma{QStringLiteral("Tahoma")};
-        QTest::newRow("both faces") << QStringList{kWineFonts + "tahoma.ttf", kWineFonts + "tahomabd.ttf"}
-                                    << QList<QStringList>{tahoma, tahoma};
-        // Qt has listed the fonts by now: the family is new to it.
-        QTest::newRow("a family Qt has not listed") << QStringList{kWineFonts + "marlett.ttf"}
-                                                    << QList<QStringList>{{QStringLiteral("Marlett")}};
-        QTest::newRow("missing, a folder, a font")
-            << QStringList{kWineFonts + "no-such-font.ttf", kWineFonts, kWineFonts + "tahoma.ttf"}
-            << QList<QStringList>{{}, {}, tahoma};
-    }
-    void registersFontFiles()
-    {
-        QFETCH(QStringList, files);
-        QFETCH(QList<QStringList>, families);
-        if (!QFile::exists(kWineFonts + QStringLiteral("marlett.ttf")))
-            QSKIP("no Wine fonts here (fonts-wine)");
-        QCOMPARE(platform::registerFontFiles(files), families);
-        for (const QStringList& names : families) {
-            for (const QString& name : names)
-                QVERIFY2(QFontDatabase::families().contains(name), qPrintable(name));
-        }
-    }
-
-    // The registered faces are copies of the program's own: fontconfig's cache of their
-    // folder, mapped whole with every other font in it, is not kept.
-    void registeredFacesKeepNoCache()
-    {
-        if (!QFile::exists(kWineFonts + QStringLiteral("tahoma.ttf")))
-            QSKIP("no Tahoma here (fonts-wine)");
-        QCOMPARE(platform::registerFontFiles({kWineFonts + "tahoma.ttf"}),
-                 QList<QStringList>{{QStringLiteral("Tahoma")}});
-        FcChar8* file = nullptr;
-        FcCache* cache = FcDirCacheLoad(reinterpret_cast<const FcChar8*>("/usr/share/wine/fonts"),
-                                        nullptr, &file);
-        QVERIFY(cache && file);
-        // Its name alone: fontconfig's path may differ in its slashes from the kernel's.
-        const QByteArray cacheFile = QFileInfo(QFile::decodeName(reinterpret_cast<const char*>(file)))
-                                         .fileName().toLocal8Bit();
-        FcStrFree(file);
-        FcDirCacheUnload(cache);
-        QFile maps(QStringLiteral("/proc/self/maps"));
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        QVERIFY2(!maps.readAll().contains(cacheFile), cacheFile.constData());
-    }
-
-    // Files that are not whole fonts give no table, and nothing is read outside them.
-    void oddFontFilesGiveNoTable_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        const QByteArray header = QByteArray::fromHex("00010000" "0001" "0000000000000000");
-        const QByteArray record = QByteArrayLiteral("gasp") + QByteArray::fromHex("00000000");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("not a font") << QByteArrayLiteral("GIF89a, not a font at all");
-        QTest::newRow("directory cut short") << header + record;
-        QTest::newRow("table past the end") << header + record + QByteArray::fromHex("0000001c" "00000100") + QByteArray(8, 0);
-        QTest::newRow("offset overflowing") << header + record + QByteArray::fromHex("ffffffff" "00000010");
-        QTest::newRow("65535 tables, none there") << QByteArray::fromHex("00010000" "ffff" "0000000000000000");
-    }
-    void oddFontFilesGiveNoTable()
-    {
-        QFETCH(QByteArray, bytes);
-        QBuffer file(&bytes);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(platform::fontFileTable(file, "gasp"), QByteArray());
     }
 
     // Large titles are drawn with grey levels as their font asks, although the window's

@@ -21,6 +21,8 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <limits>
+
 namespace {
 
 // Records, in order, the first time each object receives an event.
@@ -125,7 +127,7 @@ private slots:
         row("Checkbox_check_run_notifications_when_minimize_program", "platform::CheckBox", {17, 221, 336, 17},
             "To check start of the reminders when you minimize the program", 4);
         row("DateTimePicker1", "QDateTimeEdit", {17, 115, 360, 21}, "", 5);
-        row("Edit1", "platform::TextBox", {17, 165, 360, 21}, "", 6);
+        row("Edit1", "QLineEdit", {17, 165, 360, 21}, "", 6);
     }
 
     void controls()
@@ -153,11 +155,12 @@ private slots:
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 QCOMPARE(button->text(), caption);
         }
-        // The text box keeps its text itself (QLineEdit's own is always empty).
-        if (auto* box = qobject_cast<platform::TextBox*>(control))
-            QVERIFY(box->text().isEmpty());
-        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            // Empty, framed, and no length limit.
             QVERIFY(edit->text().isEmpty());
+            QVERIFY(edit->hasFrame());
+            QCOMPARE(edit->maxLength(), std::numeric_limits<int>::max());
+        }
 
         // Tab order: the place among the controls that Tab reaches, in focus-chain order.
         QList<QWidget*> tabChain;

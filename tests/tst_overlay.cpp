@@ -186,6 +186,9 @@ private slots:
         QTest::newRow("empty") << QString() << QStringLiteral("You had planned to do something");
         QTest::newRow("blanks kept") << QStringLiteral("   ") << QStringLiteral("   ");
         QTest::newRow("markup shown literally") << QStringLiteral("<b>tea</b>") << QStringLiteral("<b>tea</b>");
+        // The text box has no length limit: a megabyte is planned and shown whole.
+        const QString megabyte = QStringLiteral("Water the plants. ").repeated(1000000 / 18 + 1).left(1000000);
+        QTest::newRow("a megabyte") << megabyte << megabyte;
     }
 
     void messageShowsTheText()

@@ -293,10 +293,10 @@ private slots:
         QVERIFY(!Form1->windowFlags().testFlag(Qt::FramelessWindowHint));
     }
 
-    void carriedWithDeclaredFields() {
+    void carriedCompressedWithDeclaredFields() {
         const QResource resource(QStringLiteral(":/VCLSTYLE/BRISKO"));
         QVERIFY(resource.isValid());
-        QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression); // read in place
+        QCOMPARE(resource.compressionAlgorithm(), QResource::ZlibCompression);
         const auto style = theme::findStyle(kName);
         QVERIFY(style);
         QCOMPARE(style->name, kName);

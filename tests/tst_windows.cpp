@@ -100,22 +100,6 @@ private slots:
         QVERIFY2(after, "About does not belong to the main window again");
     }
 
-    // A form whose window was let go while hidden (the overlay's is) comes back in the
-    // state it is shown in: the window made anew does not take it over by itself.
-    void stateSurvivesANewWindow()
-    {
-        struct Released : Form {
-            using QWidget::destroy;
-        } form;
-        form.setBorderStyle(Form::BorderStyle::None);
-        form.setWindowState(Qt::WindowFullScreen);
-        form.show();
-        form.hide();
-        form.destroy();
-        form.show();
-        QVERIFY(form.windowHandle()->windowStates() & Qt::WindowFullScreen);
-    }
-
     // Disabled by a box, the main window refuses input but is drawn as before.
     void disabledWindowKeepsItsLook()
     {

@@ -2,21 +2,14 @@
 
 #include "platform/Resources.h"
 
-#include <QResource>
+#include <QDir>
 
 namespace theme {
 
 namespace {
 
 const QString kResourceType = QStringLiteral("VCLSTYLE");
-constexpr char kMagic[] = "TOCKLY_STYLE 1.0";
-
-// Qt lists a resource folder's entries for QResource's subclasses only; QDir's listing of
-// the same folder costs a quarter of a million instructions more at every start.
-struct ResourceFolder : QResource {
-    using QResource::QResource;
-    using QResource::children;
-};
+const QByteArray kMagic = "TOCKLY_STYLE 1.0";
 
 const StyleEntry* findEntry(const QList<StyleEntry>& entries, const QString& name) {
     for (const StyleEntry& entry : entries)
@@ -51,55 +44,44 @@ QList<QColor> StyleData::lookColors(const QString& key) const {
 }
 
 std::optional<StyleData> parseStyle(const QByteArray& text) {
-    // Read at every start: lines and fields are looked at in place in the bytes (the
-    // theme's keys and section names are ASCII), and only what is kept is decoded.
-    const QByteArrayView all(text);
-    qsizetype lineEnd = all.indexOf('\n');
-    const auto lineAt = [&all](qsizetype start, qsizetype end) {
-        return all.sliced(start, (end < 0 ? all.size() : end) - start).trimmed();
-    };
-    if (lineAt(0, lineEnd) != QByteArrayView(kMagic))
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.isEmpty() || lines.first().trimmed() != kMagic)
         return std::nullopt;
 
     StyleData style;
-    QByteArrayView section;
-    while (lineEnd >= 0) {
-        const qsizetype start = lineEnd + 1;
-        lineEnd = all.indexOf('\n', start);
-        const QByteArrayView line = lineAt(start, lineEnd);
-        if (line.isEmpty() || line.startsWith('#'))
+    QString section;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString line = QString::fromUtf8(lines[i]).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
             continue;
-        if (line.startsWith('[') && line.endsWith(']')) {
-            section = line.sliced(1, line.size() - 2);
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2);
             continue;
         }
-        const qsizetype eq = line.indexOf('=');
+        const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             return std::nullopt;
-        const QByteArrayView key = line.first(eq).trimmed();
-        const QString value = QString::fromUtf8(line.sliced(eq + 1).trimmed());
-        if (section == "Style") {
-            if (key == "Name")
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1).trimmed();
+        if (section == QLatin1String("Style")) {
+            if (key == QLatin1String("Name"))
                 style.name = value;
-            else if (key == "Version")
+            else if (key == QLatin1String("Version"))
                 style.version = value;
-            else if (key == "Author")
+            else if (key == QLatin1String("Author"))
                 style.author = value;
-            else if (key == "AuthorEMail")
+            else if (key == QLatin1String("AuthorEMail"))
                 style.authorEMail = value;
-            else if (key == "AuthorURL")
+            else if (key == QLatin1String("AuthorURL"))
                 style.authorUrl = value;
-        } else if (section == "StyleColors") {
-            style.styleColors.append({QString::fromUtf8(key), value});
-        } else if (section == "SystemColors") {
-            style.systemColors.append({QString::fromUtf8(key), value});
-        } else if (section == "StyleFonts") {
-            style.styleFonts.append({QString::fromUtf8(key), value});
+        } else if (section == QLatin1String("StyleColors")) {
+            style.styleColors.append({key, value});
+        } else if (section == QLatin1String("SystemColors")) {
+            style.systemColors.append({key, value});
+        } else if (section == QLatin1String("StyleFonts")) {
+            style.styleFonts.append({key, value});
         } else if (!section.isEmpty()) {
-            QByteArray name;
-            name.reserve(section.size() + 1 + key.size());
-            name.append(section).append('/').append(key);
-            style.looks.insert(QString::fromUtf8(name), value);
+            style.looks.insert(section + u'/' + key, value);
         }
     }
     if (style.name.isEmpty())
@@ -166,8 +148,8 @@ std::optional<FontEntry> fontFromText(const QString& text) {
 }
 
 std::optional<StyleData> findStyle(const QString& name) {
-    QStringList resources = ResourceFolder(QStringLiteral(":/") + kResourceType).children();
-    resources.sort();
+    const QStringList resources =
+        QDir(QStringLiteral(":/") + kResourceType).entryList(QDir::Files, QDir::Name);
     for (const QString& resource : resources) {
         const auto bytes = platform::findResource(kResourceType, resource);
         if (!bytes)

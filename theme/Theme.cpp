@@ -7,10 +7,9 @@
 #include "platform/Form.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/fonts/FontFiles.h"
-#include "platform/fonts/FontTables.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QFontDatabase>
 #include <QStyleFactory>
 #include <QToolTip>
 #include <memory>
@@ -22,7 +21,8 @@ std::optional<StyleData> g_style;
 } // namespace
 
 void registerFonts() {
-    platform::addFontFiles(platform::themeFontFiles());
+    for (const QString& path : platform::themeFontFiles())
+        QFontDatabase::addApplicationFont(path);
 }
 
 bool trySetStyle(const QString& name) {

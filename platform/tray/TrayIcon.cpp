@@ -28,37 +28,17 @@ std::optional<bool> g_availableForTest;
 bool g_watcherUp = false;
 } // namespace
 
-TrayIcon::TrayIcon(QObject* owner) : QObject(owner)
+TrayIcon::TrayIcon(QObject* owner) : QObject(owner), m_icon(new QSystemTrayIcon(this))
 {
+    // Qt reports the first press of a double click as Trigger and the second as
+    // DoubleClick: taking Trigger alone gives one click for either.
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    emit click();
+            });
     // After start-up: the session bus is not needed to show the first window.
     QTimer::singleShot(0, this, &TrayIcon::watchBus);
-}
-
-QSystemTrayIcon* TrayIcon::qtIcon()
-{
-    // Made when first wanted: asking the desktop which notification area it has takes
-    // calls over the session bus, and the icon is hidden until the window is minimized.
-    if (!m_icon) {
-        m_icon = new QSystemTrayIcon(this);
-        // Qt reports the first press of a double click as Trigger and the second as
-        // DoubleClick: taking Trigger alone gives one click for either.
-        connect(m_icon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger)
-                        emit click();
-                });
-        applyHint();
-        m_icon->setIcon(m_picture);
-        m_icon->setContextMenu(m_menu);
-    }
-    return m_icon;
-}
-
-void TrayIcon::applyHint()
-{
-    // Qt guesses whether a tooltip is markup; a hint is text, whatever it holds.
-    m_icon->setToolTip(Qt::mightBeRichText(m_hint) ? Qt::convertFromPlainText(m_hint, Qt::WhiteSpacePre)
-                                                   : m_hint);
 }
 
 TrayIcon::~TrayIcon()
@@ -71,8 +51,9 @@ TrayIcon::~TrayIcon()
 void TrayIcon::setHint(const QString& hint)
 {
     m_hint = hint;
-    if (m_icon)
-        applyHint();
+    // Qt guesses whether a tooltip is markup; a hint is text, whatever it holds.
+    m_icon->setToolTip(Qt::mightBeRichText(hint) ? Qt::convertFromPlainText(hint, Qt::WhiteSpacePre)
+                                                 : hint);
 #ifdef TOCKLY_SNI
     if (m_item)
         m_item->setToolTip(hint);
@@ -82,8 +63,7 @@ void TrayIcon::setHint(const QString& hint)
 void TrayIcon::setIcon(const QIcon& icon)
 {
     m_picture = icon;
-    if (m_icon)
-        m_icon->setIcon(icon);
+    m_icon->setIcon(icon);
 #ifdef TOCKLY_SNI
     if (m_item)
         m_item->setIcon(icon);
@@ -93,8 +73,7 @@ void TrayIcon::setIcon(const QIcon& icon)
 void TrayIcon::setPopupMenu(QMenu* menu)
 {
     m_menu = menu;
-    if (m_icon)
-        m_icon->setContextMenu(menu);
+    m_icon->setContextMenu(menu);
 #ifdef TOCKLY_SNI
     if (m_item)
         m_item->setMenu(menu);
@@ -118,10 +97,8 @@ void TrayIcon::place()
     // tray host appears and again when the host is restarted. That watch is made for X11
     // alone; elsewhere, with no notification area, showing Qt's icon only earns a warning.
     const bool qtWatches = QGuiApplication::platformName() == QLatin1String("xcb");
-    const bool shown = m_visible && !overBus && !m_qtOverBus &&
-                       (qtWatches || QSystemTrayIcon::isSystemTrayAvailable());
-    if (m_visible || m_icon)
-        qtIcon()->setVisible(shown);
+    m_icon->setVisible(m_visible && !overBus && !m_qtOverBus &&
+                       (qtWatches || QSystemTrayIcon::isSystemTrayAvailable()));
 }
 
 bool TrayIcon::available()
@@ -156,9 +133,6 @@ void TrayIcon::watchBus()
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    // Qt picks the kind of its icons once, the first time it is asked: asked here, its
-    // choice and the look at the bus below see the same desktop.
-    QSystemTrayIcon::isSystemTrayAvailable();
     m_item = new StatusNotifierItem(bus, Application::title(), this);
     m_item->setToolTip(m_hint);
     m_item->setIcon(m_picture);

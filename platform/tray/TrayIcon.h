@@ -49,8 +49,6 @@ private slots:
     void watcherAppeared();
 
 private:
-    QSystemTrayIcon* qtIcon();
-    void applyHint();
     void watchBus();
     void watcherGone();
     // Puts the icon where it can be seen now, or nowhere when it is not wanted.

@@ -24,6 +24,10 @@ run_at_scale() {
     read -r _ _ w h <<<"$(e2e_geometry "$main")"
     e2e_log "scale $S: main window ${w}x$h"
     [ "$w" -ge "$(px 401)" ] && [ "$h" -ge "$(px 313)" ] || e2e_fail "the main window is ${w}x$h at scale $S"
+    # The program icon with its twice-as-large drawings too (256 px the largest).
+    local icon
+    icon=$(xprop -len 100000000 -id "$main" _NET_WM_ICON)
+    grep -q "Icon (256 x 256)" <<<"$icon" || e2e_fail "no 256 px window icon at scale $S"
     sleep 1.2 # the caption's clock
     e2e_shot "main_$tag"
 
