@@ -5,11 +5,13 @@
 #include "notification/Unit3.h"
 #include "platform/Application.h"
 #include "platform/Resources.h"
+#include "platform/memory/Heap.h"
 #include "theme/Theme.h"
 
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
 namespace app {
 
@@ -70,6 +72,8 @@ int run(platform::Application& application)
     createForms();
     platform::Application::addExitProcedure(destroyForms);
     Form1->show();
+    // What start-up read and decoded and let go goes back to the system.
+    QTimer::singleShot(0, &application, [] { platform::giveBackFreedMemory(); });
     return application.run();
 }
 

@@ -3,10 +3,12 @@
 #include "main_window/Unit1.h"
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/dialogs/MessageBox.h"
+#include "platform/memory/Heap.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 using platform::connectHandler;
 
@@ -98,4 +100,8 @@ void TForm3::setVisible(bool visible)
     if (visible && !windowState().testFlag(state))
         setWindowState(windowState() | state);
     Form::setVisible(visible);
+    // Once the hide is through: what the notification used for a while (the screen's
+    // picture, the box and its text laid out) goes back to the system.
+    if (!visible)
+        QTimer::singleShot(0, this, [] { platform::giveBackFreedMemory(); });
 }

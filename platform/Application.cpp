@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "platform/dialogs/ErrorReport.h"
+#include "platform/memory/Heap.h"
 #include "platform/session/Session.h"
 #include "platform/TimeFormat.h"
 #include "platform/windowing/WindowSystem.h"
@@ -60,6 +61,7 @@ void reportNoDisplay(QtMsgType type, const QMessageLogContext& context, const QS
 // Watches Qt's start-up on the way into the application object's construction.
 int& watchingStartUp(int& argc)
 {
+    returnLargeBlocksToSystem();
     g_qtHandler = qInstallMessageHandler(reportNoDisplay);
     return argc;
 }

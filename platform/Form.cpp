@@ -509,6 +509,10 @@ void Form::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     m_beneath = QPixmap(); // a screenful of pixels, of no use until the next show
+    // Qt keeps the blend's last source drawing in its pixmap cache until the next one is
+    // drawn (a screenful, for the overlay): a fresh effect lets it go with the old one.
+    if (dynamic_cast<AlphaBlendEffect*>(m_client->graphicsEffect()))
+        m_client->setGraphicsEffect(new AlphaBlendEffect(m_alphaBlendValue, m_client));
 }
 
 // The frame as the window manager put it, centred on the place's area, by the client's
