@@ -1,7 +1,7 @@
 #include "Unit2.h"
 
 #include "platform/dialogs/ErrorReport.h"
-#include "platform/Shell.h"
+#include "platform/shell/Shell.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 // The About window: the program's name, version, description and its maker's web page.
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Form.h"
 
 #include <QUrl>
 

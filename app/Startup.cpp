@@ -4,7 +4,7 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Application.h"
-#include "platform/Resources.h"
+#include "platform/resources/Resources.h"
 #include "platform/memory/Heap.h"
 #include "theme/Theme.h"
 

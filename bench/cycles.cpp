@@ -13,8 +13,8 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/Controls.h"
+#include "platform/clock/Clock.h"
+#include "platform/widgets/Controls.h"
 #include "theme/Theme.h"
 
 #include <QAbstractButton>

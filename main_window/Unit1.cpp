@@ -2,11 +2,11 @@
 
 #include "notification/Unit3.h"
 #include "platform/Application.h"
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/dialogs/MessageBox.h"
-#include "platform/Resources.h"
-#include "platform/TimeFormat.h"
+#include "platform/resources/Resources.h"
+#include "platform/timeformat/TimeFormat.h"
 
 #include <QAction>
 #include <QDateTimeEdit>

@@ -2,9 +2,9 @@
 // The main window: the reminder's time and text, Start/Stop with its status line, the
 // two preferences, the clock in the caption, and tray mode.
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
-#include "platform/Timer.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Form.h"
+#include "platform/clock/Timer.h"
 #include "platform/tray/TrayIcon.h"
 
 #include <QByteArray>

@@ -2,8 +2,8 @@
 
 #include "Unit1.h"
 
-#include "platform/Exception.h"
-#include "platform/Resources.h"
+#include "platform/dialogs/Exception.h"
+#include "platform/resources/Resources.h"
 #include "platform/sound/SoundPlayer.h"
 
 bool TForm1::play_audio_notice() {

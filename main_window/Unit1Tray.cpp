@@ -4,7 +4,7 @@
 
 #include "platform/Application.h"
 #include "platform/dialogs/MessageBox.h"
-#include "platform/TimeFormat.h"
+#include "platform/timeformat/TimeFormat.h"
 
 #include <QCheckBox>
 

@@ -1,8 +1,8 @@
 #pragma once
 // The notification overlay: darkens the whole screen while the reminder's message is up.
 
-#include "platform/Controls.h"
-#include "platform/Form.h"
+#include "platform/widgets/Controls.h"
+#include "platform/widgets/Form.h"
 
 class QPushButton;
 

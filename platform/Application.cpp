@@ -3,7 +3,7 @@
 #include "platform/dialogs/ErrorReport.h"
 #include "platform/memory/Heap.h"
 #include "platform/session/Session.h"
-#include "platform/TimeFormat.h"
+#include "platform/timeformat/TimeFormat.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QHelpEvent>

@@ -6,7 +6,7 @@
 #include "about/Unit2.h"
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
-#include "platform/Shell.h"
+#include "platform/shell/Shell.h"
 
 #include <QPushButton>
 #include <QtTest>

@@ -8,8 +8,8 @@
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
-#include "platform/Clock.h"
-#include "platform/TimeFormat.h"
+#include "platform/clock/Clock.h"
+#include "platform/timeformat/TimeFormat.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "support/TestMain.h"
 
-#include "platform/Resources.h"
+#include "platform/resources/Resources.h"
 
 #include <QtEndian>
 #include <QtTest>

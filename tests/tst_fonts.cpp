@@ -7,9 +7,9 @@
 
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
-#include "platform/Clock.h"
-#include "platform/Controls.h"
-#include "platform/TimeFormat.h"
+#include "platform/clock/Clock.h"
+#include "platform/widgets/Controls.h"
+#include "platform/timeformat/TimeFormat.h"
 #include "theme/Theme.h"
 #ifdef TOCKLY_FREETYPE_REFERENCE
 #include "tools/FreeTypeText.h"

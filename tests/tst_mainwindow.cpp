@@ -9,9 +9,9 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/TimeFormat.h"
-#include "platform/Timer.h"
+#include "platform/clock/Clock.h"
+#include "platform/timeformat/TimeFormat.h"
+#include "platform/clock/Timer.h"
 #include "theme/Theme.h"
 
 #include <QDateTimeEdit>

@@ -7,9 +7,9 @@
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
-#include "platform/Clock.h"
-#include "platform/Resources.h"
-#include "platform/TimeFormat.h"
+#include "platform/clock/Clock.h"
+#include "platform/resources/Resources.h"
+#include "platform/timeformat/TimeFormat.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QApplication>

@@ -5,14 +5,14 @@
 #include "support/TestMain.h"
 
 #include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/Controls.h"
+#include "platform/clock/Clock.h"
+#include "platform/widgets/Controls.h"
 #include "platform/dialogs/ErrorReport.h"
-#include "platform/Exception.h"
+#include "platform/dialogs/Exception.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/dialogs/MessageBoxText.h"
-#include "platform/TimeFormat.h"
-#include "platform/Timer.h"
+#include "platform/timeformat/TimeFormat.h"
+#include "platform/clock/Timer.h"
 
 #include <QAccessible>
 #include <QDateTimeEdit>

@@ -8,11 +8,11 @@
 #include "main_window/Unit1.h"
 #include "notification/Unit3.h"
 #include "platform/Application.h"
-#include "platform/Clock.h"
-#include "platform/Exception.h"
-#include "platform/Resources.h"
+#include "platform/clock/Clock.h"
+#include "platform/dialogs/Exception.h"
+#include "platform/resources/Resources.h"
 #include "platform/sound/SoundPlayer.h"
-#include "platform/TimeFormat.h"
+#include "platform/timeformat/TimeFormat.h"
 
 #include <QDateTimeEdit>
 #include <QLineEdit>

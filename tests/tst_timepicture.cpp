@@ -4,7 +4,7 @@
 
 #include "support/TestMain.h"
 
-#include "platform/TimeFormat.h"
+#include "platform/timeformat/TimeFormat.h"
 #include "platform/timeformat/TimePicture.h"
 
 #include <QtTest>

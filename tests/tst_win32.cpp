@@ -7,8 +7,8 @@
 
 #include "app/Startup.h"
 #include "main_window/Unit1.h"
-#include "platform/Resources.h"
-#include "platform/TimeFormat.h"
+#include "platform/resources/Resources.h"
+#include "platform/timeformat/TimeFormat.h"
 
 #include <QCheckBox>
 #include <QtTest>

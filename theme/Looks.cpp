@@ -1,6 +1,6 @@
 #include "Looks.h"
 
-#include "platform/Controls.h"
+#include "platform/widgets/Controls.h"
 
 #include <cmath>
 

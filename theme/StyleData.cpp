@@ -1,6 +1,6 @@
 #include "StyleData.h"
 
-#include "platform/Resources.h"
+#include "platform/resources/Resources.h"
 
 #include <QDir>
 

@@ -4,7 +4,7 @@
 #include "ThemedFrame.h"
 #include "ThemedStyle.h"
 
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 #include "platform/dialogs/MessageBox.h"
 #include "platform/fonts/FontFiles.h"
 

@@ -1,6 +1,6 @@
 #include "ThemedFrame.h"
 
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 #include "platform/windowing/WindowSystem.h"
 
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "ErrorReport.h"
 
 #include "platform/Application.h"
-#include "platform/Exception.h"
+#include "platform/dialogs/Exception.h"
 #include "platform/dialogs/MessageBox.h"
 
 namespace platform {

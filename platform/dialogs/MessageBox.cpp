@@ -1,6 +1,6 @@
 #include "MessageBox.h"
 
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 #include "platform/dialogs/MessageBoxText.h"
 #include "platform/windowing/Modality.h"
 #include "platform/windowing/WindowSystem.h"

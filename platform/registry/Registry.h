@@ -2,7 +2,7 @@
 // The registry accessor as the program uses it: text in QString, failures raised as
 // ERegistryException for the default error report.
 
-#include "platform/Exception.h"
+#include "platform/dialogs/Exception.h"
 #include "platform/registry/RegistryCore.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Controls.h"
 
 #include "platform/dialogs/ErrorReport.h"
-#include "platform/TimeFormat.h"
+#include "platform/timeformat/TimeFormat.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "Timer.h"
 
-#include "platform/Clock.h"
+#include "platform/clock/Clock.h"
 
 namespace platform {
 
