@@ -42,6 +42,10 @@ late_status() {
 }
 late_status_is() { [ "$(late_status)" = "$1" ]; }
 
+# The notes recorded so far, and whether they are the whole chime.
+late_notes() { python3 "$(dirname "${BASH_SOURCE[0]}")/chime_notes.py" "$E2E_TMP/rec.wav"; }
+late_chime_recorded() { [ "$(late_notes | sed -E 's/@[^ ]*//g; s/ //g')" = AEA ]; }
+
 late_fired_within() {
     local limit=$1 what=$2 since recorder delay notes
     since=$(date +%s.%N)
@@ -53,11 +57,13 @@ late_fired_within() {
     e2e_log "$what: the box came ${delay}s later"
     e2e_shot "$what"
     awk -v d="$delay" -v l="$limit" 'BEGIN { exit !(d <= l) }' || e2e_fail "$what: the box came ${delay}s later"
-    sleep 1.5 # the chime's length
+    # The chime is 0.8 s long; on a busy machine it may come a moment after the box.
+    e2e_until 40 late_chime_recorded || true
+    sleep 0.3
     kill -INT "$recorder" 2>/dev/null || true
     sleep 0.3
     cp "$E2E_TMP/rec.wav" "$ARTIFACTS/$what.wav"
-    notes=$(python3 "$(dirname "${BASH_SOURCE[0]}")/chime_notes.py" "$E2E_TMP/rec.wav")
+    notes=$(late_notes)
     e2e_log "$what: chime $notes"
     [ "$(sed -E 's/@[^ ]*//g; s/ //g' <<<"$notes")" = AEA ] || e2e_fail "$what: the chime recorded is '$notes', not A5 E5 A5"
     xdotool windowactivate --sync "$(e2e_notification)" key Return
