@@ -136,6 +136,9 @@ void TForm2::showEvent(QShowEvent* event)
     if (!m_headingSettled) {
         m_headingSettled = true;
         Label3->setFont(platform::pixelFont(QStringLiteral("Arial"), 21));
+        // At least as high as the face drawn reaches above and below its base line: a face
+        // standing in for Arial may reach lower than the box was made for.
+        Label3->resize(Label3->width(), qMax(Label3->height(), Label3->fontMetrics().height()));
     }
     Form::showEvent(event);
 }

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "platform/dialogs/ErrorReport.h"
+#include "platform/fonts/FontFiles.h"
 #include "platform/fonts/FontTables.h"
 #include "platform/TimeFormat.h"
 
@@ -218,7 +219,7 @@ void followFontsSizeAdvice(QFont& font)
         // parent, and a large title inside a window whose small text is crisp would be
         // drawn without grey levels too.
         font.setStyleStrategy(QFont::PreferDefault);
-        font.setHintingPreference(QFont::PreferDefaultHinting);
+        font.setHintingPreference(smoothTextHinting());
     }
 }
 

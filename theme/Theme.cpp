@@ -23,6 +23,7 @@ std::optional<StyleData> g_style;
 
 void registerFonts() {
     platform::addFontFiles(platform::themeFontFiles());
+    platform::standInForMissingFamilies();
 }
 
 bool trySetStyle(const QString& name) {
