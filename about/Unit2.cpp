@@ -95,6 +95,9 @@ TForm2::TForm2(QWidget* parent) : Form(parent)
     Label3 = makeBoxLabel(client, "Label3", QStringLiteral("About Tockly"), {0, 20, 302, 24});
     Label3->setFont(platform::pixelFont(QStringLiteral("Arial"), 21));
     Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // At least as high as the face drawn reaches above and below its base line: a face
+    // standing in for Arial may reach lower than the box was made for.
+    Label3->resize(Label3->width(), qMax(Label3->height(), Label3->fontMetrics().height()));
 
     Label4 = makeLabel(client, "Label4", QStringLiteral("Version: 3"), {22, 56});
 

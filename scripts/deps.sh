@@ -51,6 +51,8 @@ build_program() {
 # Chinese text on screen in the locale tests; FreeType's own drawing of small Tahoma, the
 # reference for the program's.
 TEST_PACKAGES="$TEST_PACKAGES fonts-wqy-microhei libfreetype-dev"
+# Reading the Windows program's texts back from the screen under Wine (tests/e2e/wine/).
+TEST_PACKAGES="$TEST_PACKAGES tesseract-ocr tesseract-ocr-eng"
 # The locales the time-format tests run the program in (non-ASCII formats, AM/PM).
 TEST_LOCALES="en_US.UTF-8 de_DE.UTF-8 zh_CN.UTF-8 ja_JP.UTF-8 ko_KR.UTF-8"
 # Digits of other scripts (Persian, Burmese), and formats the picker cannot show (a time

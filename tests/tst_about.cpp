@@ -120,6 +120,37 @@ private slots:
         QVERIFY(!Form2->Button1->autoDefault());
     }
 
+    void headingHeldWhole_data()
+    {
+        QTest::addColumn<QString>("standIn");
+        QTest::newRow("Arial as the system matches it") << QString();
+        // A face that reaches lower than Arial, as a system without Arial may draw.
+        QTest::newRow("a taller face for Arial") << QStringLiteral("DejaVu Serif");
+    }
+
+    // Shown, the heading's box is as high as its face reaches above and below the base
+    // line, at least the 24 pixels it was made for: no descender is cut ("Tockly"'s y).
+    void headingHeldWhole()
+    {
+        QFETCH(QString, standIn);
+        const auto restore = qScopeGuard([] { QFont::removeSubstitutions(QStringLiteral("Arial")); });
+        if (!standIn.isEmpty())
+            QFont::insertSubstitution(QStringLiteral("Arial"), standIn);
+        int height = 0, needed = 0;
+        QString face;
+        openAbout([&] {
+            height = Form2->Label3->height();
+            needed = Form2->Label3->fontMetrics().height();
+            face = QFontInfo(Form2->Label3->font()).family();
+            Form2->Button1->click();
+        });
+        if (!standIn.isEmpty() && face != standIn)
+            QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(standIn)));
+        QVERIFY2(height >= needed, qPrintable(QStringLiteral("%1 px for %2 px of %3").arg(height).arg(needed).arg(face)));
+        QVERIFY(height >= 24);
+        QCOMPARE(Form2->Label3->geometry().topLeft(), QPoint(0, 20));
+    }
+
     // A white picture larger than the client area, outlined once in dark grey: inside the
     // window only the top and left lines show, and every opening shows the same.
     void pictureDrawnOnce()

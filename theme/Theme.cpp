@@ -23,6 +23,7 @@ std::optional<StyleData> g_style;
 void registerFonts() {
     for (const QString& path : platform::themeFontFiles())
         QFontDatabase::addApplicationFont(path);
+    platform::standInForMissingFamilies();
 }
 
 bool trySetStyle(const QString& name) {

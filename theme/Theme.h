@@ -8,7 +8,8 @@ namespace theme {
 struct StyleData;
 
 // Makes the fonts the theme names available to the program (Tahoma from the system's
-// Wine font folder when present; otherwise the desktop's sans font stands in).
+// Wine font folder when present; otherwise the desktop's sans font stands in), and names
+// stand-ins for the families the system lacks.
 void registerFonts();
 
 // Switches to the theme with this declared name (letter case ignored); reports a

@@ -17,4 +17,10 @@ QStringList themeFontFiles()
     return files;
 }
 
+// fontconfig matches every family asked for, Arial with its metric twin among them.
+void standInForMissingFamilies() {}
+
+// fontconfig's setting, the user's.
+QFont::HintingPreference smoothTextHinting() { return QFont::PreferDefaultHinting; }
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "Controls.h"
 
 #include "platform/dialogs/ErrorReport.h"
+#include "platform/fonts/FontFiles.h"
 #include "platform/timeformat/TimeFormat.h"
 
 #include <QGuiApplication>
@@ -194,7 +195,7 @@ void followFontsSizeAdvice(QFont& font)
         // parent, and a large title inside a window whose small text is crisp would be
         // drawn without grey levels too.
         font.setStyleStrategy(QFont::PreferDefault);
-        font.setHintingPreference(QFont::PreferDefaultHinting);
+        font.setHintingPreference(smoothTextHinting());
     }
 }
 
