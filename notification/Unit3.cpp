@@ -97,8 +97,10 @@ void TForm3::setVisible(bool visible)
     // shown, as showFullScreen() asks it: asked while the window is built, the state
     // makes Qt create the window system's window then, long before a reminder needs it.
     const Qt::WindowState state = onWayland() ? Qt::WindowMaximized : Qt::WindowFullScreen;
-    if (visible && !windowState().testFlag(state))
+    if (visible && !windowState().testFlag(state)) {
+        chooseTranslucency(); // the state makes the window
         setWindowState(windowState() | state);
+    }
     Form::setVisible(visible);
     // Once the hide is through: what the notification used for a while (the screen's
     // picture, the box and its text laid out) goes back to the system.

@@ -363,6 +363,7 @@ bool Form::event(QEvent* event)
 void Form::setVisible(bool visible)
 {
     if (visible && !isVisible()) {
+        chooseTranslucency();
         captureBeneath();
         prepareWindow();
     }
@@ -472,12 +473,23 @@ void Form::showEvent(QShowEvent* event)
         applyPosition();
 }
 
-// Where no compositor runs, what lies beneath a blended form is a picture of it taken
-// just before the form is shown; the client area's blend then falls on that picture.
+// A blended form's window has pixels of its own transparency only where the desktop
+// composites windows when the window is made (the window system's window keeps it for
+// life). Elsewhere the form is opaque and draws what lies beneath itself: a window with
+// such pixels would gain nothing there, and on Windows each of its updates, even of a
+// button's few pixels, hands the system the whole window's picture again.
+void Form::chooseTranslucency()
+{
+    if (!testAttribute(Qt::WA_WState_Created))
+        setAttribute(Qt::WA_TranslucentBackground, m_alphaBlendValue < 255 && desktopComposited());
+}
+
+// Where the form's window is opaque, what lies beneath a blended form is a picture of it
+// taken just before the form is shown; the client area's blend then falls on that picture.
 void Form::captureBeneath()
 {
     m_beneath = QPixmap();
-    if (m_alphaBlendValue == 255 || desktopComposited())
+    if (m_alphaBlendValue == 255 || (desktopComposited() && testAttribute(Qt::WA_TranslucentBackground)))
         return;
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = geometry();

@@ -101,6 +101,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Called before anything that makes the form's window-system window (see Form.cpp).
+    void chooseTranslucency();
 
 private:
     void becomeActive();

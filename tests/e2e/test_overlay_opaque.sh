@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Without a compositor the screen is dimmed as a compositor would dim it, from a picture of
 # the screen taken as the overlay comes up: the desktop's background and the main window
-# alike at 85/255. The message comes up in the middle, and one Enter acknowledges it.
+# alike at 85/255, in an opaque window (one with pixels of their own transparency would
+# gain nothing here). The message comes up in the middle, and one Enter acknowledges it.
 source "$(dirname "$0")/lib.sh" "$1"
 e2e_desktop
 # A desktop background that is not black, to see it dimmed.
@@ -30,6 +31,8 @@ for point in window desktop; do
     e2e_log "$point: ${!before} -> $after under the overlay"
     dimmed "${!before}" "$after" || e2e_fail "the $point at ${!before} became $after, not x85/255"
 done
+depth=$(xwininfo -id "$(e2e_overlay)" | awk '/Depth:/ { print $2 }')
+[ "$depth" = 24 ] || e2e_fail "the overlay's window has depth $depth, not the opaque 24"
 # No window activated by the test: the overlay has the focus by itself.
 xdotool key Return
 e2e_until 30 e2e_no_overlay || e2e_fail "the overlay stayed up"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# What the user reads, under Wine at the display scales Windows offers (100, 150 and 200 %,
-# Wine's LogPixels 96, 144 and 192) and on a Japanese system: the main window, About and
+# What the user reads, under Wine at the display scales Windows offers (100, 125, 150 and
+# 200 %, Wine's LogPixels 96, 120, 144 and 192) and on a Japanese system: the main window, About and
 # the "Notification" box are screenshot and their texts read back from the screen (OCR,
 # tesseract); every label must come out whole. On the Japanese system the box's title
 # and OK button are drawn exactly as on the English one and its Latin text is read back;
@@ -64,7 +64,9 @@ look_at() {
         [ $((h - $(px 348))) -le 2 ] || e2e_fail "main window ${w}x$h at $PCT %"
     sleep 1 # the first clock tick in the caption
     local read
-    read=$(read_screen "$x" "$y" "$w" "$h" "main-$tag")
+    # Read at two contrasts: OCR misreads a word now and then (a "chéck" at 125 %), rarely
+    # the same in both; each label must come out whole in one of them.
+    read=$(read_screen "$x" "$y" "$w" "$h" "main-$tag"; read_screen "$x" "$y" "$w" "$h" "main-$tag-b" eng 3 20%,80%)
     # The hint stands 3 pixels after "Notification time" at 100 %; scaled, the smoothed text
     # keeps the font's own widths, a little wider than the hinted ones the layout was made
     # with, and the gap narrows to 1 or 2 pixels (as in the Linux program at that scale),
@@ -137,6 +139,7 @@ box_title_and_button() {
 }
 
 look_at 96 en_US.UTF-8 "%-I:%M:%S %p" "Take the kettle off"
+look_at 120 en_US.UTF-8 "%-I:%M:%S %p" "Take the kettle off"
 look_at 144 en_US.UTF-8 "%-I:%M:%S %p" "Take the kettle off"
 look_at 192 en_US.UTF-8 "%-I:%M:%S %p" "Take the kettle off"
 look_at 96 ja_JP.UTF-8 "%-H:%M:%S" "やかんを火から下ろす Take the kettle off"
