@@ -66,6 +66,10 @@ void TForm3::FormActivate(QObject*)
     QString text = Form1->notice_text;
     if (text.isEmpty())
         text = QStringLiteral("You had planned to do something");
+    // The screen darkens first, then the chime sounds: drawn now if the window system has
+    // not asked for it yet, not while the chime starts.
+    if (!drawnSinceShown())
+        repaint();
     if (Form1->checkbox_play_sound->isChecked()) {
         // A chime that cannot be had is reported; the notification goes on silently
         // rather than leaving the user under a dark screen.

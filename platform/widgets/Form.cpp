@@ -499,6 +499,7 @@ void Form::captureBeneath()
 
 void Form::paintEvent(QPaintEvent* event)
 {
+    m_drawn = true;
     if (std::exchange(m_remapHeld, false)) {
         QTimer::singleShot(0, this, [this] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -520,6 +521,7 @@ void Form::paintEvent(QPaintEvent* event)
 void Form::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
+    m_drawn = false;
     m_beneath = QPixmap(); // a screenful of pixels, of no use until the next show
     // Qt keeps the blend's last source drawing in its pixmap cache until the next one is
     // drawn (a screenful, for the overlay): a fresh effect lets it go with the old one.

@@ -103,6 +103,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // Called before anything that makes the form's window-system window (see Form.cpp).
     void chooseTranslucency();
+    // Whether the form has been drawn since it was last shown.
+    bool drawnSinceShown() const { return m_drawn; }
 
 private:
     void becomeActive();
@@ -116,6 +118,7 @@ private:
     void removeFrame();
 
     QWidget* m_client = nullptr;
+    bool m_drawn = false;
     QWidget* m_frame = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QString m_caption;
