@@ -5,6 +5,7 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/Form.h"
 #include "platform/clock/Timer.h"
+#include "platform/sound/SoundPlayer.h"
 #include "platform/tray/TrayIcon.h"
 
 #include <QByteArray>
@@ -65,7 +66,7 @@ public:
     void form3_close();
     void Timer3Timer(QObject* Sender);
     // Sound notice.
-    bool play_audio_notice();
+    bool play_audio_notice(platform::SoundMoment moment = platform::SoundMoment::Alone);
     void label_test_play_soundClick(QObject* Sender);
     // Settings.
     void save_settings();

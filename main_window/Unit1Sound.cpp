@@ -6,7 +6,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/sound/SoundPlayer.h"
 
-bool TForm1::play_audio_notice() {
+bool TForm1::play_audio_notice(platform::SoundMoment moment) {
     // The image is released on every way out; the player keeps what it needs of it for as
     // long as the sound plays.
     const std::optional<QByteArray> wave =
@@ -15,7 +15,7 @@ bool TForm1::play_audio_notice() {
         throw platform::Exception(QStringLiteral("Musical file for notices is not found"));
     // Whether it plays (or is dropped because the last chime still sounds) is not our
     // concern here.
-    platform::SoundPlayer::playWave(*wave);
+    platform::SoundPlayer::playWave(*wave, moment);
     return true;
 }
 

@@ -74,7 +74,7 @@ void TForm3::FormActivate(QObject*)
         // A chime that cannot be had is reported; the notification goes on silently
         // rather than leaving the user under a dark screen.
         try {
-            Form1->play_audio_notice();
+            Form1->play_audio_notice(platform::SoundMoment::WithFullScreenWindows);
         } catch (...) {
             platform::reportCurrentException();
         }

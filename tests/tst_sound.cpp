@@ -25,10 +25,13 @@ namespace {
 // Takes the sounds instead of an audio device.
 struct RecordingOutput : platform::SoundOutput {
     QList<platform::Wave> started;
+    QList<platform::SoundMoment> moments;
     bool available = true;
-    bool start(const platform::Wave& wave) override {
-        if (available)
+    bool start(const platform::Wave& wave, platform::SoundMoment moment) override {
+        if (available) {
             started << wave;
+            moments << moment;
+        }
         return available;
     }
 };
@@ -122,6 +125,7 @@ private slots:
             clickPlaySound();
         }
         QCOMPARE(m_output.started.size(), played);
+        QCOMPARE(m_output.moments.count(platform::SoundMoment::Alone), played); // not held back
         QVERIFY(watcher.seen.isEmpty());
         const platform::Wave& wave = m_output.started[0];
         QCOMPARE(wave.format.sampleRate, 24000);
@@ -172,6 +176,35 @@ private slots:
         clickPlaySound();
         QCOMPARE(m_output.started.size(), 1);
         QCOMPARE(watcher.seen.size(), 1);
+    }
+
+    // A reminder's chime, where the check box asks for it, comes with the darkening: the
+    // output is told so, since a player may need the full-screen windows settled first.
+    void reminderChimeComesWithTheDarkening_data() {
+        QTest::addColumn<bool>("soundEnabled");
+        QTest::newRow("sound on") << true;
+        QTest::newRow("sound off") << false;
+    }
+
+    void reminderChimeComesWithTheDarkening() {
+        QFETCH(bool, soundEnabled);
+        Form1->checkbox_play_sound->setChecked(soundEnabled);
+        Form1->DateTimePicker1->setDateTime(QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0)));
+        Form1->Button_run_notification->click();
+        m_clock.set(QDateTime(QDate(2026, 1, 1), QTime(10, 0, 0, 250)));
+        bool overlayShown = false;
+        BoxWatcher watcher;
+        watcher.then([&](QMessageBox* box) {
+            overlayShown = Form3->isVisible();
+            BoxWatcher::press(QMessageBox::Ok)(box);
+        });
+        Form1->Timer1->tickNow();
+        QCOMPARE(watcher.seen.size(), 1);
+        QVERIFY(overlayShown);
+        const QList<platform::SoundMoment> expected =
+            soundEnabled ? QList{platform::SoundMoment::WithFullScreenWindows} : QList<platform::SoundMoment>{};
+        QCOMPARE(m_output.moments, expected);
+        QTRY_VERIFY(!Form3->isVisible());
     }
 
     // A reminder falling due while the test chime still sounds: its own request is

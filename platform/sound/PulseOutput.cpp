@@ -207,7 +207,7 @@ QString PulseOutput::installedHelper() {
                            QLatin1String(TOCKLY_CHIME_HELPER));
 }
 
-bool PulseOutput::start(const Wave& wave) {
+bool PulseOutput::start(const Wave& wave, SoundMoment) {
     const int bits = wave.format.bitsPerSample;
     if (playing() || wave.samples.isEmpty() || (bits != 8 && bits != 16 && bits != 32))
         return false;

@@ -36,7 +36,7 @@ public:
     // mirrors.
     static QString installedHelper();
 
-    bool start(const Wave& wave) override;
+    bool start(const Wave& wave, SoundMoment moment = SoundMoment::Alone) override;
     // While the helper waits for the server, and from the moment the server took the
     // sound for its length.
     bool playing() const override;

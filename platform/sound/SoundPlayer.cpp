@@ -74,14 +74,14 @@ std::optional<Wave> parseWave(const QByteArray& image) {
     return std::nullopt;
 }
 
-bool SoundPlayer::playWave(const QByteArray& image) {
+bool SoundPlayer::playWave(const QByteArray& image, SoundMoment moment) {
     if (sounding())
         return false;
     const std::optional<Wave> wave = parseWave(image);
     if (!wave || wave->samples.isEmpty())
         return false;
     const qint64 now = nowMs();
-    if (!output().start(*wave))
+    if (!output().start(*wave, moment))
         return false;
     g_startedAt = now;
     g_lengthMs = wave->durationMs();

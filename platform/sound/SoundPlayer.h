@@ -30,13 +30,18 @@ struct Wave {
 // Reads a RIFF/WAVE image of 8-, 16- or 32-bit integer PCM; nothing when it is not one.
 std::optional<Wave> parseWave(const QByteArray& image);
 
+// When a sound is asked for: at a moment of its own (the Play sound link), or as windows
+// come up over the whole screen (the chime of a notification). A platform whose player
+// is upset by the latter may hand the sound on a little later.
+enum class SoundMoment { Alone, WithFullScreenWindows };
+
 // Where accepted sounds go.
 class SoundOutput {
 public:
     virtual ~SoundOutput() = default;
     // Takes the sound over and returns at once, without waiting for the audio system;
     // false when it is plain that there is nothing to play it on.
-    virtual bool start(const Wave& wave) = 0;
+    virtual bool start(const Wave& wave, SoundMoment moment) = 0;
     // Whether a sound it took is still to be heard, judged by when the audio system took
     // it: an output that hands sounds on later than they were asked for says so here.
     virtual bool playing() const { return false; }
@@ -46,7 +51,7 @@ class SoundPlayer {
 public:
     // Starts the sound unless one the program started is still sounding; true when it
     // started. Never waits for the sound and never reports a failure.
-    static bool playWave(const QByteArray& image);
+    static bool playWave(const QByteArray& image, SoundMoment moment = SoundMoment::Alone);
     // Whether a sound the program started is still sounding, judged by its start and its
     // length, or by when the output handed it on where that was later, rather than by
     // what the audio system says.

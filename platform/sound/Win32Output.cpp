@@ -19,7 +19,7 @@ namespace {
 // comes with) broke the first note with a silence or a click in 2 to 3 chimes of 10
 // under Wine, a bare PlaySoundW beside a plain full-screen window as much as ours; asked
 // this long after them, 15 reminders of 15 had their chime whole, one of the runs on a
-// busy machine.
+// busy machine. A sound asked for on its own is handed on at once.
 constexpr int kSettleMs = 250;
 
 class PlaySoundOutput : public SoundOutput {
@@ -30,7 +30,7 @@ public:
         QObject::connect(&m_settle, &QTimer::timeout, &m_settle, [this] { play(); });
     }
 
-    bool start(const Wave& wave) override {
+    bool start(const Wave& wave, SoundMoment moment) override {
         if (waveOutGetNumDevs() == 0)
             return false;
         // The player reads the image while it plays: it is kept until the next sound.
@@ -38,8 +38,11 @@ public:
         m_image = wave.image;
         m_lengthMs = wave.durationMs();
         m_started.invalidate();
-        m_settle.start(kSettleMs);
-        return true;
+        if (moment == SoundMoment::WithFullScreenWindows) {
+            m_settle.start(kSettleMs);
+            return true;
+        }
+        return play();
     }
 
     // Until the sound, asked later than the program asked for it, has played out.
@@ -48,9 +51,11 @@ public:
     }
 
 private:
-    void play() {
-        if (PlaySoundW(reinterpret_cast<LPCWSTR>(m_image.constData()), nullptr, SND_ASYNC | SND_MEMORY | SND_NOSTOP))
-            m_started.start();
+    bool play() {
+        if (!PlaySoundW(reinterpret_cast<LPCWSTR>(m_image.constData()), nullptr, SND_ASYNC | SND_MEMORY | SND_NOSTOP))
+            return false;
+        m_started.start();
+        return true;
     }
 
     QTimer m_settle;

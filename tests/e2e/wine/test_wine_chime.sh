@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The chime of five reminders in a row under Wine, recorded from the sound server's sink
 # while the screen darkens and the box comes up over it: each is whole, three notes
-# (A5 E5 A5) of their lengths one after the other, with no silence or click inside.
+# (A5 E5 A5) of their lengths one after the other, with no silence or click inside; and
+# then the Play sound link's chime, asked with no window coming up, as whole.
 source "$(dirname "$0")/../lib.sh" "$1"
 source "$(dirname "$0")/lib_wine.sh"
 
@@ -23,6 +24,8 @@ for round in 1 2 3 4 5; do
     e2e_until 50 e2e_no_overlay || e2e_fail "reminder $round: the darkening stayed after Enter"
     e2e_focus "$MAIN"
 done
+e2e_client_click "$MAIN" 401 313 190 206 # Play sound
+sleep 1.5
 kill -INT "$recorder" 2>/dev/null || true
 sleep 0.3
 cp "$E2E_TMP/rec.wav" "$ARTIFACTS/chimes.wav"
@@ -30,8 +33,8 @@ cp "$E2E_TMP/rec.wav" "$ARTIFACTS/chimes.wav"
 verdicts=$(python3 "$(dirname "$0")/../chime_notes.py" --whole "$E2E_TMP/rec.wav")
 e2e_log "chimes (start in the recording, verdict):"
 printf '%s\n' "$verdicts"
-[ "$(grep -c ' whole$' <<<"$verdicts")" = 5 ] && [ "$(wc -l <<<"$verdicts")" = 5 ] ||
-    e2e_fail "not five whole chimes"
+[ "$(grep -c ' whole$' <<<"$verdicts")" = 6 ] && [ "$(wc -l <<<"$verdicts")" = 6 ] ||
+    e2e_fail "not six whole chimes (five reminders and the link)"
 xdotool windowactivate --sync "$MAIN" key --clearmodifiers alt+F4
 e2e_expect_exit 0
 e2e_pass
