@@ -163,6 +163,16 @@ e2e_pixel() {
 
 e2e_shot() { /usr/bin/import -window root "$ARTIFACTS/$1.png" 2>/dev/null; }
 
+# A picture of one window as it stands on the screen, in FILE; false when the window is gone.
+# Taken from the root window: import given the id of a window that no longer exists waits
+# for a click to pick another, which holds a test up for good.
+e2e_grab_window() {
+    local x y w h
+    read -r x y w h <<<"$(e2e_geometry "$1" 2>/dev/null)"
+    [ -n "$h" ] || return 1
+    /usr/bin/import -window root -crop "${w}x$h+$x+$y" +repage "$2" 2>/dev/null
+}
+
 # Clicks at a point of a window, in the window's own coordinates.
 e2e_click() {
     local win=$1 x=$2 y=$3

@@ -25,7 +25,7 @@ no_setup_window() { [ -z "$(setup_window)" ]; }
 
 # The text of a window as read from the screen (3 times enlarged, grey), one line a line.
 window_text() {
-    /usr/bin/import -window "$1" "$E2E_TMP/window.png" 2>/dev/null || return 1
+    e2e_grab_window "$1" "$E2E_TMP/window.png" || return 1
     /usr/bin/convert "$E2E_TMP/window.png" -resize 300% -colorspace Gray "$E2E_TMP/window-big.png"
     tesseract "$E2E_TMP/window-big.png" - 2>/dev/null | tr -s ' \t' ' '
 }
@@ -43,7 +43,7 @@ shot_reads() {
 # Clicks the middle of a word of a window, found on the screen.
 click_word() {
     local window=$1 word=$2 at
-    /usr/bin/import -window "$window" "$E2E_TMP/window.png" 2>/dev/null
+    e2e_grab_window "$window" "$E2E_TMP/window.png" || e2e_fail "no window to find '$word' in"
     /usr/bin/convert "$E2E_TMP/window.png" -resize 300% -colorspace Gray "$E2E_TMP/window-big.png"
     at=$(tesseract "$E2E_TMP/window-big.png" - tsv 2>/dev/null |
         awk -F'\t' -v w="$word" '$12 == w && !at { at = int(($7 + $9 / 2) / 3) " " int(($8 + $10 / 2) / 3) } END { print at }')
@@ -59,7 +59,7 @@ watch_progress() {
     local started=$SECONDS
     while ! "$done" && [ $((SECONDS - started)) -lt 60 ]; do
         w=$(setup_window)
-        [ -n "$w" ] && /usr/bin/import -window "$w" "$E2E_TMP/progress-$((++n)).png" 2>/dev/null
+        [ -n "$w" ] && e2e_grab_window "$w" "$E2E_TMP/progress-$((n + 1)).png" && n=$((n + 1))
         sleep 0.05
     done
     "$done" || e2e_fail "$name: Windows Installer did not finish"
